@@ -1,0 +1,99 @@
+#include "util/msg.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+
+#include "../support/child.h"
+
+namespace {
+
+struct MsgTest : ::testing::Test {
+    unsigned saved_level = output_level;
+    std::FILE *capture = std::tmpfile();
+    void SetUp() override {
+        msg_set_streams(capture, stderr);
+        msg_program = "quennar";
+    }
+    void TearDown() override {
+        msg_set_streams(stdout, stderr);
+        output_level = saved_level;
+        std::fclose(capture);
+    }
+    std::string captured() { return slurp_file(capture); }
+};
+
+TEST_F(MsgTest, FatalRoutinesPrintOneLineAndExitWithTheirCode) {
+    struct Case {
+        std::function<void()> raise;
+        int code;
+        std::string err;
+    };
+    Case cases[] = {
+        {[] { msg_error(2, "%s", "Syntax error"); }, 2, "quennar: Syntax error\n"},
+        {[] { msg_error(5, "%s:%d: %s", "../../x", 12, "bad"); }, 5, "quennar: ../../x:12: bad\n"},
+        {[] { msg_fatal("Out of Memory", 1); }, 1, "quennar: Out of Memory\n"},
+        {[] { msg_fatal("Invalid type", 8); }, 8, "quennar: Invalid type\n"},
+        {[] { msg_internal("../../eq_solver/cc", 99, "n=%d", 3); }, 5,
+         "quennar: ../../eq_solver/cc:99: n=3\n"},
+    };
+    for (const Case &c : cases) {
+        ChildResult r = run_in_child([&] {
+            msg_set_streams(stdout, stderr);
+            msg_program = "quennar";
+            std::fputs("before", msg_out);  // buffered: must survive the exit
+            c.raise();
+            std::fputs("after", msg_out);
+        });
+        EXPECT_EQ(r.exit_code, c.code);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "before");
+    }
+}
+
+TEST_F(MsgTest, SyserrorAddsTheSystemDescription) {
+    ChildResult r = run_in_child([] {
+        msg_set_streams(stdout, stderr);
+        msg_program = "quennar";
+        errno = ENOENT;
+        msg_syserror("cannot open", 5);
+    });
+    EXPECT_EQ(r.exit_code, 5);
+    EXPECT_EQ(r.err, "quennar: cannot open\nquennar: No such file or directory\n");
+}
+
+TEST_F(MsgTest, WarningsDoNotEndTheRun) {
+    std::FILE *err = std::tmpfile();
+    msg_set_streams(capture, err);
+    msg_warning("careful");
+    msg_warningf("%d left", 3);
+    EXPECT_EQ(slurp_file(err), "quennar: Warning: careful\nquennar: Warning: 3 left\n");
+    std::fclose(err);
+}
+
+TEST_F(MsgTest, TraceIsGatedByTheOutputLevel) {
+    output_level = 3;
+    EXPECT_EQ(msg_trace(3, "at %d;", 3), 5);
+    EXPECT_EQ(msg_trace(4, "above;"), 0);
+    EXPECT_EQ(msg_trace(0, "zero;"), 5);
+    output_level = 0;
+    EXPECT_EQ(msg_trace(1, "one;"), 0);
+    output_level = (unsigned)-1;  // "-output_level=-1" turns everything on
+    EXPECT_EQ(msg_trace(4000000000u, "all;"), 4);
+    EXPECT_EQ(captured(), "at 3;zero;all;");
+}
+
+TEST_F(MsgTest, CpuTimeReportHasItsExactShape) {
+    msg_print_times(capture);
+    std::string text = captured();
+    std::regex shape(
+        "\n# -------------------------------------------------\n"
+        "# User time   : [0-9]+\\.[0-9]{3} s\n"
+        "# System time : [0-9]+\\.[0-9]{3} s\n"
+        "# Total time  : [0-9]+\\.[0-9]{3} s\n");
+    EXPECT_TRUE(std::regex_match(text, shape)) << text;
+    EXPECT_EQ(text.find("\n# "), 0u);
+    EXPECT_EQ(text.find('-'), 3u);
+    EXPECT_EQ(text.find_last_of('-'), 3u + 48u);
+}
+
+}  // namespace
