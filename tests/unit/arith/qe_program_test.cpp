@@ -1,0 +1,206 @@
+// Running the quantifier-elimination program: reading its answers and the
+// failures of the run (missing program, bad exit, signal, time and size
+// limits, lack of memory cells), with stand-in programs where qepcad itself
+// cannot show the case.
+#include "arith/qe_program.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../support/child.h"
+#include "util/msg.h"
+
+namespace {
+
+const char kTrue[] = "\nBefore Solution >\n\nAn equivalent quantifier-free formula:\n\nTRUE\n\n"
+                     "=====================  The End  =======================\n";
+
+struct QeProgramTest : ::testing::Test {
+    std::string dir;
+    void SetUp() override {
+        msg_program = "quennar";
+        char tmpl[] = "/tmp/qe_program_test.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        qe_set_program("/usr/bin/qepcad");
+        qe_set_time_limit(600);
+        qe_set_output_cap(std::size_t(64) << 20);
+        qe_set_cell_budgets(2000000, 50000000);
+        std::string cmd = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    // A stand-in program: a shell script in the test's own folder.
+    std::string stand_in(const std::string &name, const std::string &body) {
+        std::string path = dir + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        chmod(path.c_str(), 0700);
+        return path;
+    }
+    // Runs a script through the program in a child; the child prints the
+    // answer as "T" or "F" and the witness.
+    ChildResult run(const std::string &script) {
+        return run_in_child([&] {
+            QeAnswer a = qe_run_script(script);
+            std::printf("%s", a.truth ? "T" : "F");
+            for (double v : a.witness) std::printf(" %.17g", v);
+        });
+    }
+};
+
+TEST_F(QeProgramTest, ReadsTheAnswerAndTheFirstWitness) {
+    const std::string witness_head =
+        "Before Solution >\n---------- Information about the cell (2,2) ----------\n\n"
+        "Level                       : 2\nTruth value                 : T    by trial evaluation.\n"
+        "----------   Sample point  ---------- \n";
+    struct Case {
+        std::string output;
+        QeParseStatus status;
+        bool truth;
+        std::vector<double> witness;
+    } cases[] = {
+        {"\nAn equivalent quantifier-free formula:\n\nFALSE\n\n", QE_PARSE_OK, false, {}},
+        // Decided without a witness cell.
+        {kTrue, QE_PARSE_OK, true, {}},
+        // Exact rationals are read exactly; an algebraic coordinate by its
+        // last decimal approximation, also in the extended form.
+        {witness_head +
+             "alpha = the unique root of x^2 - 2 between -1449/1024 and -181/128\n"
+             "      = -1.4142135623730950488016887242096980785697-\n\n"
+             "Coordinate 1 = alpha\n             = -1.4142135623730950488016887242096980785697-\n"
+             "Coordinate 2 = the unique root of x^2 - 3 between 1 and 2\n"
+             "             = the unique root of x^2 - 3 between 1 and 2\n"
+             "             = 1.7320508075688772935274463415058723669428+\n"
+             "Coordinate 3 = -1/281474976710656\n             = -0.0000000000000035527136788005009293556+\n"
+             "\n\n----------------------------------------------------\n"
+             "---------- Information about the cell (2,4) ----------\n"
+             "Truth value                 : T    by trial evaluation.\n"
+             "Coordinate 1 = 7\n             = 7.0000\n"
+             "----------------------------------------------------\n" +
+             kTrue,
+         QE_PARSE_OK,
+         true,
+         {-1.4142135623730951, 1.7320508075688772, -1.0 / 281474976710656.0}},
+        // A witness of a lower level fixes only its own coordinates.
+        {witness_head + "Coordinate 1 = 3\n             = 3.0000000000\n-----\n" + kTrue, QE_PARSE_OK, true, {3.0}},
+        {"Failure occurred in:    GCSI (final check)\nReason for the failure: Too few cells reclaimed.\n",
+         QE_PARSE_OUT_OF_CELLS, false, {}},
+        {"Before Solution >\n", QE_PARSE_UNREADABLE, false, {}},
+        {"\nAn equivalent quantifier-free formula:\n\nx1 > 0\n", QE_PARSE_UNREADABLE, false, {}},
+        {witness_head + "Coordinate 1 = beta\n             = something\n-----\n" + kTrue,
+         QE_PARSE_UNREADABLE, true, {}},
+    };
+    for (const Case &c : cases) {
+        QeAnswer a;
+        EXPECT_EQ(qe_parse_output(c.output, &a), c.status) << c.output;
+        if (c.status != QE_PARSE_OK) continue;
+        EXPECT_EQ(a.truth, c.truth) << c.output;
+        ASSERT_EQ(a.witness.size(), c.witness.size()) << c.output;
+        for (std::size_t k = 0; k < c.witness.size(); ++k) EXPECT_DOUBLE_EQ(a.witness[k], c.witness[k]);
+    }
+}
+
+TEST_F(QeProgramTest, RunsTheProgramOnAScript) {
+    ChildResult r = run("[t]\n(x1)\n0\n(Ex1)[x1^2 - 4 = 0].\ngo\ngo\ngo\nd-witness-list\ngo\nquit\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_EQ(r.out.substr(0, 2), "T ");
+    double v = std::strtod(r.out.c_str() + 2, nullptr);
+    EXPECT_EQ(std::abs(v), 2.0);
+}
+
+TEST_F(QeProgramTest, RetriesOnceWithMoreCells) {
+    const std::string script =
+        "[t]\n(x1,x2,x3)\n0\n(Ex1)(Ex2)(Ex3)[x1 x2 x3 - 1 > 0 /\\ x1^2 + x2^2 + x3^2 < 4 /\\ x3 = x1 x2].\n"
+        "go\ngo\ngo\ngo\nquit\n";
+    qe_set_cell_budgets(20000, 2000000);
+    ChildResult ok = run_in_child([&] {
+        long before = qe_run_count();
+        QeAnswer a = qe_run_script(script);
+        std::printf("%c %ld", a.truth ? 'T' : 'F', qe_run_count() - before);
+    });
+    EXPECT_EQ(ok.exit_code, 0) << ok.err;
+    EXPECT_EQ(ok.out, "T 2");
+
+    qe_set_cell_budgets(20000, 20000);
+    ChildResult fail = run(script);
+    EXPECT_EQ(fail.exit_code, 1);
+    EXPECT_EQ(fail.err, "quennar: the quantifier-elimination program /usr/bin/qepcad ran out of memory cells (+N20000)\n");
+}
+
+TEST_F(QeProgramTest, FailuresEndTheRunWithAClearMessage) {
+    std::string absent = dir + "/no-such-program";
+    std::string crash = stand_in("crash", "kill -SEGV $$");
+    std::string stuck = stand_in("stuck", "exec sleep 30");
+    std::string endless = stand_in("endless", "exec yes");
+    std::string echo = stand_in("echo", "exec cat");
+    std::string failing = stand_in("failing", "echo 'Reason for the failure: something broke.'\nexit 3");
+    struct Case {
+        std::string program;
+        double limit;
+        std::size_t cap;
+        std::string err;
+    } cases[] = {
+        {absent, 600, 1 << 20,
+         "quennar: cannot run the quantifier-elimination program " + absent + ": No such file or directory\n"},
+        {"/bin/false", 600, 1 << 20, "quennar: the quantifier-elimination program /bin/false failed with exit status 1\n"},
+        {failing, 600, 1 << 20,
+         "quennar: the quantifier-elimination program " + failing + " failed with exit status 3: something broke.\n"},
+        {crash, 600, 1 << 20,
+         "quennar: the quantifier-elimination program " + crash + " was ended by signal 11 (Segmentation fault)\n"},
+        {stuck, 0.3, 1 << 20,
+         "quennar: the quantifier-elimination program " + stuck + " did not finish within 0.3 seconds\n"},
+        {endless, 600, 1 << 20,
+         "quennar: the quantifier-elimination program " + endless + " wrote more than 1048576 bytes\n"},
+        // Echoes the script back: no answer in it.
+        {echo, 600, 1 << 20, "quennar: unreadable answer from the quantifier-elimination program " + echo + "\n"},
+    };
+    for (const Case &c : cases) {
+        qe_set_program(c.program.c_str());
+        qe_set_time_limit(c.limit);
+        qe_set_output_cap(c.cap);
+        ChildResult r = run("[t]\n(x1)\n0\n(Ex1)[x1 > 0].\ngo\ngo\ngo\ngo\nquit\n");
+        EXPECT_EQ(r.exit_code, 1) << c.program;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(QeProgramTest, StartsTheProgramWithAFixedEnvironmentAndTheScriptOnItsInput) {
+    // Answers TRUE only when the environment, the arguments and the script
+    // are exactly as the adapter promises; the caller's qe must not leak.
+    std::string checker = stand_in(
+        "checker",
+        "[ \"$qe\" = /usr/lib/qepcad ] && [ \"$PATH\" = /usr/bin:/bin ] && [ -z \"$HOME\" ] || exit 7\n"
+        "[ \"$1\" = -noecho ] && [ \"$2\" = +N2000000 ] && [ $# -eq 2 ] || exit 8\n"
+        "[ \"$(cat)\" = 'the script' ] || exit 9\n"
+        "printf '\\nAn equivalent quantifier-free formula:\\n\\nTRUE\\n'");
+    setenv("qe", "/tmp/elsewhere", 1);
+    qe_set_program(checker.c_str());
+    ChildResult r = run("the script\n");
+    unsetenv("qe");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "T");
+}
+
+TEST_F(QeProgramTest, LargeScriptsAndEarlyExitsNeitherBlockNorKill) {
+    std::string big(3 << 20, 'x');
+    big += '\n';
+    // Echoes the whole script while it is still being written.
+    std::string echo = stand_in("echo", "cat\nprintf '\\nAn equivalent quantifier-free formula:\\n\\nFALSE\\n'");
+    // Answers without reading its input: the write end sees a broken pipe.
+    std::string early = stand_in("early", "printf '\\nAn equivalent quantifier-free formula:\\n\\nTRUE\\n'");
+    for (const std::string &p : {echo, early}) {
+        qe_set_program(p.c_str());
+        ChildResult r = run(big);
+        EXPECT_EQ(r.exit_code, 0) << p << r.err;
+        EXPECT_EQ(r.out, p == echo ? "F" : "T");
+    }
+}
+
+}  // namespace
