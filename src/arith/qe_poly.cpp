@@ -10,7 +10,7 @@
 
 namespace {
 
-const char *const kModule = "arith/qe_poly";
+const char *const kModule = "arith/qe_poly.cpp";
 
 int exp_at(const std::vector<int> &e, std::size_t k) { return k < e.size() ? e[k] : 0; }
 

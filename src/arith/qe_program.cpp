@@ -387,7 +387,7 @@ QeAnswer qe_run_script(const std::string &script) {
 
 void qe_set_program(const char *absolute_path) {
     if (absolute_path == nullptr || absolute_path[0] != '/')
-        msg_internal("arith/qe_program", __LINE__, "the quantifier-elimination program needs an absolute path");
+        msg_internal("arith/qe_program.cpp", __LINE__, "the quantifier-elimination program needs an absolute path");
     g_program = absolute_path;
 }
 const char *qe_program() { return g_program.c_str(); }

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char *const kModule = "arith/qe_solver";
+const char *const kModule = "arith/qe_solver.cpp";
 
 // The relation as the program reads it.
 const char *program_relation(solvercmp op) {

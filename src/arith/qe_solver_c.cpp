@@ -8,7 +8,7 @@
 
 namespace {
 
-const char *const kModule = "arith/qe_solver_c";
+const char *const kModule = "arith/qe_solver_c.cpp";
 
 solverpol make(int r, QePoly p) { return solverpol{std::max(1, r), std::move(p)}; }
 

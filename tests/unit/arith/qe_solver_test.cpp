@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
-#include <regex>
 #include <string>
 
 #include "../support/child.h"
@@ -153,18 +152,23 @@ TEST_F(QeSolverTest, ConstraintOverX3RaisesTheVariables) {
 TEST_F(QeSolverTest, MisuseIsAnInternalError) {
     struct Case {
         std::function<void(solvercls)> misuse;
-        const char *message;
+        const char *module, *message;
     } cases[] = {
-        {[](solvercls h) { solvercls_add_constraint(h, x(1), 7, c(0)); },
-         "arith/qe_solver_c:\\d+: Invalid comparison operator 7"},
-        {[](solvercls h) { solvercls_get_variable_value(h, 1); }, "arith/qe_solver:\\d+: no solution to read x1 from"},
-        {[](solvercls h) { solvercls_backtrack(h, 1); }, "arith/qe_solver:\\d+: backtrack to level 1 of 0"},
-        {[](solvercls) { solverpol_monomial(1, 1, -1); }, "arith/qe_solver_c:\\d+: negative exponent -1"},
+        {[](solvercls h) { solvercls_add_constraint(h, x(1), 7, c(0)); }, "arith/qe_solver_c.cpp",
+         "Invalid comparison operator 7"},
+        {[](solvercls h) { solvercls_get_variable_value(h, 1); }, "arith/qe_solver.cpp", "no solution to read x1 from"},
+        {[](solvercls h) { solvercls_backtrack(h, 1); }, "arith/qe_solver.cpp", "backtrack to level 1 of 0"},
+        {[](solvercls) { solverpol_monomial(1, 1, -1); }, "arith/qe_solver_c.cpp", "negative exponent -1"},
     };
     for (const Case &k : cases) {
         ChildResult r = run_in_child([&] { k.misuse(s); });
         EXPECT_EQ(r.exit_code, 5);
-        EXPECT_TRUE(std::regex_search(r.err, std::regex(std::string("^quennar: ") + k.message + "\n$"))) << r.err;
+        // "quennar: <module>:<line>: <message>"
+        std::string head = std::string("quennar: ") + k.module + ":";
+        std::string tail = std::string(": ") + k.message + "\n";
+        EXPECT_EQ(r.err.compare(0, head.size(), head), 0) << r.err;
+        ASSERT_GE(r.err.size(), tail.size());
+        EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
     }
 }
 
