@@ -22,7 +22,6 @@
 }
 
 %code top {
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +38,10 @@
 %define parse.error simple
 %locations
 %expect 0
+/* Reduce only on a lookahead that may follow: a token that cannot come next
+   is reported as a parse error before any action runs on the input before
+   it, instead of after actions that may report a type error first. */
+%define lr.default-reduction accepting
 
 %union {
     char *text;   /* identifier or numeral text, or a built fraction "n/d"; owned */
@@ -62,8 +65,9 @@ void at(const PBP_LTYPE &where) { pb_set_error_position({where.first_line, where
 
 void *type_item(tb_type t) { return reinterpret_cast<void *>(static_cast<std::uintptr_t>(t)); }
 
-// The value of a digit string, saturated at INT_MAX (every count the
-// grammar reads is compared with limits far below that).
+// The value of a digit string, saturated at INT32_MAX: every count the
+// grammar reads (widths, bit positions) has limits far below that, so a
+// saturated value is refused like the number it stands for.
 int read_count(const char *digits) {
     long long v = 0;
     for (const char *p = digits; *p; ++p) {
@@ -90,20 +94,11 @@ void input_error_begin(const PBP_LTYPE &where) {
 
 [[noreturn]] void input_error_end() { msg_error(QN_EXIT_INPUT, "Syntax error"); }
 
-// A width given with WORD: the constructors' width check reports a width
-// outside 1..65535 at the WORD keyword. The value saturates so that no
-// spelling of a width can wrap into the range.
+// A width given with WORD; the constructors' width check refuses a width
+// outside 1..65535, at the WORD keyword.
 tb_type word_type(const PBP_LTYPE &where, const char *digits) {
-    long width = 0;
-    for (const char *p = digits; *p; ++p) {
-        if (width > LONG_MAX / 10 - 9) {
-            width = LONG_MAX;
-            break;
-        }
-        width = width * 10 + (*p - '0');
-    }
     at(where);
-    return tb_word_type(drv_bank, width);
+    return tb_word_type(drv_bank, read_count(digits));
 }
 
 // Rotation amount of `w` by the digit string: reduced modulo the word's

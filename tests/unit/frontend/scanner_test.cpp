@@ -10,6 +10,7 @@
 
 #include "../support/child.h"
 #include "input_grammar.hpp"
+#include "util/msg.h"
 
 namespace {
 
@@ -184,6 +185,18 @@ TEST(Scanner, EndOfInputHasEmptyTokenText) {
     EXPECT_EQ(pb_lex(), 0);
     EXPECT_STREQ(pb_token_text(), "");
     std::fclose(f);
+}
+
+TEST(Scanner, ReadErrorEndsTheRunInsteadOfEndingTheInput) {
+    ChildResult r = run_in_child([] {
+        msg_program = "quennar";
+        std::FILE *dir = std::fopen("/", "r");
+        if (!dir) std::_Exit(99);
+        pb_restart(dir);
+        pb_lex();
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "quennar: Error reading the input\nquennar: Is a directory\n");
 }
 
 }  // namespace
