@@ -46,11 +46,16 @@ solverpol integral_polynomial(const Polynomial *p) {
     for (const Monomial &m : p->monomials()) mpz_lcm(scale.get_mpz_t(), scale.get_mpz_t(), m.coef.get_den_mpz_t());
     solverpol result = solverpol_zero();
     for (const Monomial &m : p->monomials()) {
-        mpz_class c = m.coef.get_num() * (scale / m.coef.get_den());
-        solverpol term = solverpol_integer(c);
-        for (const MonoPower &f : m.powers) term = solverpol_product(term, solverpol_monomial(1, f.var, f.exp));
-        result = solverpol_sum(result, term);
+        QeTerm t;
+        t.coef = m.coef.get_num() * (scale / m.coef.get_den());
+        t.exps.assign(static_cast<std::size_t>(m.length()), 0);
+        for (const MonoPower &f : m.powers) t.exps[static_cast<std::size_t>(f.var) - 1] = f.exp;
+        result.r = std::max(result.r, m.length());
+        result.P.terms.push_back(std::move(t));
     }
+    // Distinct monomials stay distinct; only their order changes.
+    std::sort(result.P.terms.begin(), result.P.terms.end(),
+              [](const QeTerm &a, const QeTerm &b) { return qe_exps_compare(a.exps, b.exps) > 0; });
     return result;
 }
 

@@ -85,18 +85,31 @@ bool parse_exact(const std::string &s, double *value) {
 }
 
 // A decimal approximation such as "-1.41421356237309504880+" (the trailing
-// sign tells the direction of the rounding).
+// sign tells the direction of the rounding). Converted exactly, so the
+// result does not depend on the process locale.
 bool parse_decimal(const std::string &s, double *value) {
     std::string t = s;
     if (!t.empty() && (t.back() == '+' || t.back() == '-')) t.pop_back();
     std::size_t b = (!t.empty() && t[0] == '-') ? 1 : 0;
     std::size_t dot = t.find('.');
+    std::string digits;
+    std::size_t decimals = 0;
     if (dot == std::string::npos) {
         if (!all_digits(t, b, t.size())) return false;
-    } else if (!all_digits(t, b, dot) || !all_digits(t, dot + 1, t.size())) {
-        return false;
+        digits = t.substr(b);
+    } else {
+        if (!all_digits(t, b, dot) || !all_digits(t, dot + 1, t.size())) return false;
+        digits = t.substr(b, dot - b) + t.substr(dot + 1);
+        decimals = t.size() - dot - 1;
     }
-    *value = std::strtod(t.c_str(), nullptr);
+    mpq_t q;
+    mpq_init(q);
+    mpz_set_str(mpq_numref(q), digits.c_str(), 10);
+    if (b) mpz_neg(mpq_numref(q), mpq_numref(q));
+    mpz_ui_pow_ui(mpq_denref(q), 10, decimals);
+    mpq_canonicalize(q);
+    *value = qn_mpq_to_double(q);
+    mpq_clear(q);
     return true;
 }
 
@@ -199,7 +212,10 @@ RawRun run_once(const std::string &script, long cells) {
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_adddup2(&fa, out[1], 2);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Descriptors the caller opened without close-on-exec stay here.
     posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+#endif
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults, mask;
@@ -265,6 +281,9 @@ RawRun run_once(const std::string &script, long cells) {
         int pr = poll(fds, n, ms > 1e9 ? 1000000000 : static_cast<int>(ms));
         if (pr < 0) {
             if (errno == EINTR) continue;
+            int saved = errno;
+            kill_and_reap(pid, &run.status);
+            errno = saved;
             msg_syserror("cannot wait for the quantifier-elimination program", kFailureExit);
         }
         if (in_fd >= 0 && fds[1].revents != 0) {

@@ -103,6 +103,25 @@ TEST_F(NlSolverTest, RationalCoefficientsKeepTheirMeaning) {
     EXPECT_NE(out.find("QP: Computed constraint c3: x1 - 1 < 0.\n"), std::string::npos) << out;
 }
 
+TEST_F(NlSolverTest, TranslationScalesByTheCommonDenominator) {
+    // 5/6*x1*x2^2*x3 - 1/4*x1^3 + 4 >= 0 is stored as its negation <= 0.
+    P lhs = k("5/6") * x(1) * x(2) * x(2) * x(3);
+    P cube = k("-1/4") * x(1) * x(1) * x(1);
+    P sum;
+    poly_add(sum.p, lhs.p, cube.p);
+    qpw_push(qp, row(sum, MS_GE, k("-4")));
+    P diff;
+    poly_sub(diff.p, x(1).p, x(2).p);
+    qpw_push(qp, row(diff, MS_NE, k("7")));
+    ASSERT_EQ(qpw_is_satisfiable(qp), 1);
+    std::string out = printed();
+    EXPECT_NE(out.find("QP: Computed constraint c1: -10 x1 x2^2 x3 + 3 x1^3 - 48 <= 0.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("QP: Computed constraint c2: -x2 + x1 - 7 != 0.\n"), std::string::npos) << out;
+    double v[4] = {0, qpw_value(qp, 1), qpw_value(qp, 2), qpw_value(qp, 3)};
+    EXPECT_GE(5.0 / 6 * v[1] * v[2] * v[2] * v[3] - v[1] * v[1] * v[1] / 4 + 4, -1e-9);
+    EXPECT_NE(v[1] - v[2], 7.0);
+}
+
 TEST_F(NlSolverTest, StackFollowsPushesAndPops) {
     int impossible = row(x(1) * x(1), MS_LT, k("0"));
     int root = row(x(1) * x(1), MS_EQ, k("2"));
