@@ -1,0 +1,136 @@
+// Linear expressions over exact rationals: a constant plus coefficient times
+// variable terms. They are the rows of the tableau, the bodies of
+// constraints and the working values of the simplex solver.
+//
+// Terms are kept in a vector sorted by variable order (serial number), one
+// term per variable, so walks follow the handle order and adding one
+// expression to another is a linear merge. The combining operations
+// (AddVariable, AddExpression, ReplaceVariable and what is built on them)
+// never leave a term whose coefficient became 0; the constructors,
+// SetCoefficient, ScaleBy and Times store zeros as given.
+//
+// The forms that take a subject and a tableau report every term they add to
+// or remove from the row of that subject, which keeps the tableau's column
+// index in step.
+#pragma once
+
+#include <iosfwd>
+#include <vector>
+
+#include <gmpxx.h>
+
+#include "simplex/cl_variable.h"
+
+class ClTableau;
+
+template <class T>
+struct ClTerm {
+    ClVariable var;
+    T coeff;
+
+    ClTerm() = default;
+    ClTerm(ClVariable v, const T &c) : var(v), coeff(c) {}
+    ClTerm(const ClTerm &) = default;
+    ClTerm &operator=(const ClTerm &) = default;
+    // Moves swap the coefficients so that vectors of terms relocate without
+    // copying numbers.
+    ClTerm(ClTerm &&o) noexcept : var(o.var) { coeff.swap(o.coeff); }
+    ClTerm &operator=(ClTerm &&o) noexcept {
+        var = o.var;
+        coeff.swap(o.coeff);
+        return *this;
+    }
+};
+
+template <class T>
+class ClGenericLinearExpression {
+public:
+    using Term = ClTerm<T>;
+    using TermList = std::vector<Term>;  // sorted by variable, no duplicates
+
+    explicit ClGenericLinearExpression(const T &constant = T(0));
+    // One term v with coefficient a (also when a is 0).
+    ClGenericLinearExpression(ClVariable v, const T &a = T(1), const T &constant = T(0));
+    ClGenericLinearExpression(const ClGenericLinearExpression &) = default;
+    ClGenericLinearExpression(ClGenericLinearExpression &&) noexcept = default;
+    ClGenericLinearExpression &operator=(const ClGenericLinearExpression &) = default;
+    ClGenericLinearExpression &operator=(ClGenericLinearExpression &&) noexcept = default;
+    virtual ~ClGenericLinearExpression();
+
+    // --- in place ---
+    ClGenericLinearExpression &ScaleBy(const T &x);
+    void AddToConstant(const T &x) { constant_ += x; }
+    void SetConstant(const T &x) { constant_ = x; }
+    ClGenericLinearExpression &SetCoefficient(ClVariable v, const T &a);
+    ClGenericLinearExpression &AddVariable(ClVariable v, const T &a);
+    ClGenericLinearExpression &AddVariable(ClVariable v, const T &a, ClVariable subject, ClTableau &tableau);
+    ClGenericLinearExpression &AddExpression(const ClGenericLinearExpression &e, const T &n);
+    ClGenericLinearExpression &AddExpression(const ClGenericLinearExpression &e, const T &n, ClVariable subject,
+                                             ClTableau &tableau);
+    // Substitutes e for the term v (which must be present); reports the
+    // terms it adds and removes, but not the removal of v itself.
+    void ReplaceVariable(ClVariable v, const ClGenericLinearExpression &e, ClVariable subject, ClTableau &tableau);
+    // Rewrites the row 0 = this as v = this; v must be a term. Returns 1/a,
+    // a being the old coefficient of v.
+    T SolveFor(ClVariable v);
+    // Rewrites the row old_subject = this as new_subject = this;
+    // new_subject must be a term.
+    void SwitchSubject(ClVariable old_subject, ClVariable new_subject);
+    // Erases the term of v without any report or zero test; false when absent.
+    bool EraseTerm(ClVariable v);
+
+    // --- new expressions ---
+    ClGenericLinearExpression Times(const T &x) const;
+    // Throws ExCLNonlinearExpression when both expressions have terms.
+    ClGenericLinearExpression TimesExpression(const ClGenericLinearExpression &e) const;
+    ClGenericLinearExpression Plus(const ClGenericLinearExpression &e) const;
+    ClGenericLinearExpression Minus(const ClGenericLinearExpression &e) const;
+    ClGenericLinearExpression ReverseMinus(const ClGenericLinearExpression &e) const;
+    // Throw ExCLNonlinearExpression for a zero divisor or one with terms.
+    ClGenericLinearExpression Divide(const T &x) const;
+    ClGenericLinearExpression Divide(const ClGenericLinearExpression &e) const;
+    ClGenericLinearExpression ReverseDivide(const ClGenericLinearExpression &e) const;
+    // As above in a new heap object that the caller owns.
+    ClGenericLinearExpression *TimesNew(const T &x) const { return new ClGenericLinearExpression(Times(x)); }
+    ClGenericLinearExpression *PlusNew(const ClGenericLinearExpression &e) const {
+        return new ClGenericLinearExpression(Plus(e));
+    }
+    ClGenericLinearExpression *MinusNew(const ClGenericLinearExpression &e) const {
+        return new ClGenericLinearExpression(Minus(e));
+    }
+    ClGenericLinearExpression *DivideNew(const T &x) const { return new ClGenericLinearExpression(Divide(x)); }
+
+    // --- queries ---
+    bool IsConstant() const { return terms_.empty(); }
+    const T &Constant() const { return constant_; }
+    // The coefficient of v, 0 when v is not a term.
+    const T &CoefficientFor(ClVariable v) const;
+    // The term of v, or null.
+    const Term *FindTerm(ClVariable v) const;
+    const TermList &Terms() const { return terms_; }
+    // The first pivotable term variable, clvNil when none; throws
+    // ExCLInternalError when there are no terms.
+    ClVariable FirstPivotableVariable() const;
+    // constant plus coefficient times current value, exactly.
+    T Evaluate() const;
+    virtual std::ostream &Print(std::ostream &os) const;
+
+private:
+    typename TermList::iterator Find(ClVariable v);
+    // this += n * e's terms (not its constant), with reports when tableau
+    // is not null.
+    void AddTermsScaled(const TermList &src, const T &n, ClVariable subject, ClTableau *tableau);
+    void AddVariableImpl(ClVariable v, const T &a, ClVariable subject, ClTableau *tableau);
+
+    T constant_;
+    TermList terms_;
+};
+
+using ClLinearExpression = ClGenericLinearExpression<mpq_class>;
+
+template <class T>
+std::ostream &operator<<(std::ostream &os, const ClGenericLinearExpression<T> &e) {
+    return e.Print(os);
+}
+
+extern template class ClGenericLinearExpression<mpq_class>;

@@ -1,0 +1,80 @@
+// The simplex tableau in row form.
+//
+// Each basic variable owns one row, a linear expression over parametric
+// variables (basic variable = expression); the objective's row is one of
+// them. Beside the rows the tableau keeps the column index (for every
+// parametric variable, the basic variables whose rows mention it) and three
+// sets: rows found sign-restricted with a negative constant, and the
+// external variables that are basic and parametric.
+//
+// Invariants, kept by the operations below and by the expression operations
+// with tableau reports:
+//   1. For every row of basic variable b and every term u of it, b is in
+//      the column of u; every member of a column has a row containing that
+//      column's variable.
+//   2. No column entry is empty: an entry is erased when it empties.
+//   3. An external variable with a row is in externalBasicVars; an external
+//      variable that is a term of some row and owns none is in
+//      externalParametricVars.
+// Rows and columns are hash maps (lookups only); every walk whose order can
+// be observed goes through the ordered sets or sorts the keys first.
+#pragma once
+
+#include <iosfwd>
+#include <unordered_map>
+
+#include "simplex/cl_linear_expression.h"
+#include "simplex/cl_variable.h"
+
+class ClTableau {
+public:
+    using RowMap = std::unordered_map<ClVariable, ClLinearExpression *, ClVariableHash>;
+    using ColumnMap = std::unordered_map<ClVariable, ClVarSet, ClVariableHash>;
+
+    ClTableau();
+    // Deletes every row expression still held.
+    virtual ~ClTableau();
+    ClTableau(const ClTableau &) = delete;
+    ClTableau &operator=(const ClTableau &) = delete;
+
+    // The row of v, or null when v owns none.
+    ClLinearExpression *RowExpression(ClVariable v) const {
+        auto it = rows.find(v);
+        return it == rows.end() ? nullptr : it->second;
+    }
+    bool IsBasicVar(ClVariable v) const { return rows.count(v) != 0; }
+    bool HasColumn(ClVariable v) const { return columns.count(v) != 0; }
+
+    // Makes v basic with the row e, which the tableau then owns.
+    void AddRow(ClVariable v, ClLinearExpression *e);
+    // Removes the row of v and hands it to the caller; null when v owns none.
+    ClLinearExpression *RemoveRow(ClVariable v);
+    // Erases the term v from every row and drops its column; returns v.
+    ClVariable RemoveColumn(ClVariable v);
+    // Substitutes e for v in every row that mentions v and drops v's column.
+    void EliminateVariable(ClVariable v, const ClLinearExpression &e);
+    // Reports from expression operations on the row of `subject`.
+    void RecordTermAdded(ClVariable v, ClVariable subject);
+    void RecordTermRemoved(ClVariable v, ClVariable subject);
+
+    // The full dump: rows, columns, the three sets.
+    virtual std::ostream &Print(std::ostream &os) const;
+    // "ncns:" rows - 1 "; cols:" ... "; epvars:" ..., no line end.
+    std::ostream &PrintInternalInfo(std::ostream &os) const;
+    std::ostream &PrintExternalVariables(std::ostream &os) const;
+
+    const RowMap &Rows() const { return rows; }
+    const ColumnMap &Columns() const { return columns; }
+    const ClVarSet &InfeasibleRows() const { return infeasibleRows; }
+    const ClVarSet &ExternalBasicVars() const { return externalBasicVars; }
+    const ClVarSet &ExternalParametricVars() const { return externalParametricVars; }
+
+protected:
+    ColumnMap columns;
+    RowMap rows;
+    ClVarSet infeasibleRows;
+    ClVarSet externalBasicVars;
+    ClVarSet externalParametricVars;
+};
+
+std::ostream &operator<<(std::ostream &os, const ClTableau &t);

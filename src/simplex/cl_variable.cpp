@@ -1,0 +1,75 @@
+// Variables of the exact simplex: names, serial numbers, values, printing.
+#include "simplex/cl_variable.h"
+
+#include <ostream>
+
+#include "simplex/cl_errors.h"
+
+long ClAbstractVariable::variableCounter = 0;
+
+const ClVariable clvNil;
+
+ClAbstractVariable::ClAbstractVariable(const std::string &name) {
+    serial_ = ++variableCounter;
+    name_ = name.empty() ? "v" + std::to_string(variableCounter) : name;
+}
+
+ClAbstractVariable::ClAbstractVariable(long number, const char *prefix) {
+    serial_ = ++variableCounter;
+    name_ = std::string(prefix) + std::to_string(number);
+}
+
+ClAbstractVariable::~ClAbstractVariable() = default;
+
+bool ClAbstractVariable::IsPivotable() const {
+    throw ExCLTooDifficultSpecial("Variable not usable inside SimplexSolver");
+}
+
+bool ClAbstractVariable::IsSignRestricted() const {
+    throw ExCLTooDifficultSpecial("Variable not usable inside SimplexSolver");
+}
+
+const mpq_class &ClAbstractVariable::Value() const {
+    static const mpq_class zero(0);
+    return zero;
+}
+
+mpz_class ClAbstractVariable::IntegerValue() const { return mpz_class(0); }
+
+std::ostream &ClFloatVariable::Print(std::ostream &os) const {
+    return os << "[" << Name() << ":" << value_ << "]";
+}
+
+mpz_class ClFloatVariable::IntegerValue() const {
+    mpq_class half(1, 2);
+    half.canonicalize();
+    mpq_class shifted = value_ + half;
+    mpz_class result;
+    mpz_tdiv_q(result.get_mpz_t(), shifted.get_num_mpz_t(), shifted.get_den_mpz_t());
+    return result;
+}
+
+std::ostream &ClSlackVariable::Print(std::ostream &os) const { return os << "[" << Name() << ":slack]"; }
+
+std::ostream &ClDummyVariable::Print(std::ostream &os) const { return os << "[" << Name() << ":dummy]"; }
+
+std::ostream &ClObjectiveVariable::Print(std::ostream &os) const { return os << "[" << Name() << ":obj]"; }
+
+ClVariable::ClVariable(const std::string &name, const mpq_class &value)
+    : ClVariable(static_cast<ClAbstractVariable *>(new ClFloatVariable(name, value))) {}
+
+std::ostream &operator<<(std::ostream &os, const ClVariable &v) {
+    if (v.IsNil()) return os << "clvNil";
+    return v->Print(os);
+}
+
+std::ostream &operator<<(std::ostream &os, const ClVarSet &s) {
+    os << "{ ";
+    bool first = true;
+    for (const ClVariable &v : s) {
+        if (!first) os << ", ";
+        os << v;
+        first = false;
+    }
+    return os << " }";
+}
