@@ -1,0 +1,140 @@
+// Integer sets over isl (see omega_set.h).
+#include "arith/omega_set.h"
+
+#include <isl/constraint.h>
+#include <isl/ctx.h>
+#include <isl/local_space.h>
+#include <isl/options.h>
+#include <isl/point.h>
+#include <isl/set.h>
+#include <isl/space.h>
+#include <isl/val.h>
+#include <isl/val_gmp.h>
+
+#include "util/msg.h"
+
+// isl reported an error (or returned nothing): no answer can be given.
+[[noreturn]] static void omega_fail(OmegaContext *context) {
+    const char *message = context && context->ctx ? isl_ctx_last_error_msg(context->ctx) : nullptr;
+    msg_internal("arith/omega_set.cpp", __LINE__, "isl failed: %s", message ? message : "unknown error");
+}
+
+template <class T>
+static T *omega_check(OmegaContext *context, T *result) {
+    if (!result) omega_fail(context);
+    return result;
+}
+
+OmegaContext *omega_context_create() {
+    OmegaContext *context = new OmegaContext;
+    context->ctx = isl_ctx_alloc();
+    if (!context->ctx) msg_fatal("Out of Memory", QN_EXIT_USAGE);
+    // Errors come back as null results, which omega_check turns into a
+    // fatal error with isl's message; isl prints nothing itself.
+    if (isl_options_set_on_error(context->ctx, ISL_ON_ERROR_CONTINUE) < 0) omega_fail(context);
+    return context;
+}
+
+void omega_context_destroy(OmegaContext *context) {
+    if (!context) return;
+    isl_ctx_free(context->ctx);
+    delete context;
+}
+
+static isl_basic_set *omega_universe(OmegaContext *context, int n) {
+    isl_space *space = omega_check(context, isl_space_set_alloc(context->ctx, 0, n));
+    return omega_check(context, isl_basic_set_universe(space));
+}
+
+static isl_val *omega_val(OmegaContext *context, const mpz_class &z) {
+    // isl reads the value without changing it.
+    return omega_check(context, isl_val_int_from_gmp(context->ctx, const_cast<mpz_ptr>(z.get_mpz_t())));
+}
+
+// bset intersected with { form = 0 } or { form >= 0 }.
+static isl_basic_set *omega_constrain(OmegaContext *context, int n, isl_basic_set *bset, bool equality,
+                                      const OmegaAffine &form) {
+    isl_space *space = omega_check(context, isl_basic_set_get_space(bset));
+    isl_local_space *ls = omega_check(context, isl_local_space_from_space(space));
+    isl_constraint *c = omega_check(context, equality ? isl_constraint_alloc_equality(ls)
+                                                      : isl_constraint_alloc_inequality(ls));
+    for (const auto &term : form.terms) {
+        if (term.first < 1 || term.first > n)
+            msg_internal("arith/omega_set.cpp", __LINE__, "variable x%i outside a set of dimension %i", term.first, n);
+        c = omega_check(context, isl_constraint_set_coefficient_val(c, isl_dim_set, term.first - 1,
+                                                                    omega_val(context, term.second)));
+    }
+    c = omega_check(context, isl_constraint_set_constant_val(c, omega_val(context, form.constant)));
+    return omega_check(context, isl_basic_set_add_constraint(bset, c));
+}
+
+OmegaSet *omega_set_create(OmegaContext *context, int n) {
+    OmegaSet *set = new OmegaSet;
+    set->context = context;
+    set->dimension = n;
+    set->base = omega_universe(context, n);
+    return set;
+}
+
+void omega_set_destroy(OmegaSet *set) {
+    if (!set) return;
+    isl_basic_set_free(set->base);
+    delete set;
+}
+
+void omega_set_add(OmegaSet *set, OmegaRelation relation, const OmegaAffine &form) {
+    if (relation == OMEGA_NE) {
+        // Checked now so that a bad form is reported where it is added.
+        for (const auto &term : form.terms)
+            if (term.first < 1 || term.first > set->dimension)
+                msg_internal("arith/omega_set.cpp", __LINE__, "variable x%i outside a set of dimension %i",
+                             term.first, set->dimension);
+        set->holes.push_back(form);
+        return;
+    }
+    set->base = omega_constrain(set->context, set->dimension, set->base, relation == OMEGA_EQ, form);
+}
+
+// The set as one isl set: the base minus every hyperplane.
+static isl_set *omega_build(OmegaSet *set) {
+    OmegaContext *context = set->context;
+    isl_basic_set *base = omega_check(context, isl_basic_set_copy(set->base));
+    isl_set *result = omega_check(context, isl_set_from_basic_set(base));
+    for (const OmegaAffine &hole : set->holes) {
+        isl_basic_set *plane = omega_universe(context, set->dimension);
+        plane = omega_constrain(context, set->dimension, plane, true, hole);
+        isl_set *cut = omega_check(context, isl_set_from_basic_set(plane));
+        result = omega_check(context, isl_set_subtract(result, cut));
+    }
+    return result;
+}
+
+bool omega_set_is_empty(OmegaSet *set) {
+    isl_set *s = omega_build(set);
+    isl_bool empty = isl_set_is_empty(s);
+    isl_set_free(s);
+    if (empty == isl_bool_error) omega_fail(set->context);
+    return empty == isl_bool_true;
+}
+
+bool omega_set_sample(OmegaSet *set, std::vector<mpz_class> &values) {
+    OmegaContext *context = set->context;
+    isl_point *point = omega_check(context, isl_set_sample_point(omega_build(set)));
+    isl_bool is_void = isl_point_is_void(point);
+    if (is_void == isl_bool_error) omega_fail(context);
+    if (is_void == isl_bool_true) {
+        isl_point_free(point);
+        return false;
+    }
+    values.assign(set->dimension + 1, mpz_class(0));
+    for (int i = 1; i <= set->dimension; i++) {
+        isl_val *v = omega_check(context, isl_point_get_coordinate_val(point, isl_dim_set, i - 1));
+        isl_bool integral = isl_val_is_int(v);
+        if (integral == isl_bool_false)
+            msg_internal("arith/omega_set.cpp", __LINE__, "isl sample point with a non-integral coordinate");
+        if (integral == isl_bool_error || isl_val_get_num_gmp(v, values[i].get_mpz_t()) < 0) omega_fail(context);
+        isl_val_free(v);
+    }
+    isl_point_free(point);
+    return true;
+}

@@ -1,0 +1,377 @@
+#include "arith/lp_wrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../support/child.h"
+#include "arith/core/constraint_store.h"
+#include "arith/core/polynomial.h"
+#include "util/msg.h"
+
+namespace {
+
+using Terms = std::vector<std::pair<int, const char *>>;
+
+struct RowSpec {
+    Terms terms;
+    const char *constant;
+    int relation;
+};
+
+mpq_class rational(const char *text) {
+    mpq_class q(text);
+    q.canonicalize();
+    return q;
+}
+
+// Adds the row sum(coefficient * x_var) + constant REL 0.
+int add_row(ConstraintStorage *store, const Terms &terms, const char *constant, int relation) {
+    Polynomial *lhs = poly_new(), *term = poly_new(), *c = poly_new(), *zero = poly_new();
+    for (const auto &t : terms) {
+        poly_set_variable(term, t.first);
+        poly_set_rational(c, rational(t.second));
+        EXPECT_TRUE(poly_mul(term, term, c));
+        poly_add(lhs, lhs, term);
+    }
+    poly_set_rational(c, rational(constant));
+    poly_add(lhs, lhs, c);
+    int row = msx_add(store, lhs, relation, zero);
+    poly_free(lhs);
+    poly_free(term);
+    poly_free(c);
+    poly_free(zero);
+    return row;
+}
+
+struct LpTest : ::testing::Test {
+    ConstraintStorage *store = msx_create();
+    LpWrapper *lp = nullptr;
+    std::FILE *capture = std::tmpfile();
+
+    void SetUp() override { msg_set_streams(capture, stderr); }
+    void TearDown() override {
+        lpw_destroy(lp);
+        msx_destroy(store);
+        msg_set_streams(stdout, stderr);
+        std::fclose(capture);
+    }
+    // Marks the listed variables integer, then makes the sub-solver.
+    void start(std::vector<int> integers) {
+        for (int i : integers) msx_mark_integer(store, i);
+        lp = lpw_create(store);
+    }
+    int push(const Terms &terms, const char *constant, int relation) {
+        int row = add_row(store, terms, constant, relation);
+        lpw_push(lp, row);
+        return row;
+    }
+    std::string output() {
+        std::fflush(capture);
+        std::string s = slurp_file(capture);
+        std::fclose(capture);
+        capture = std::tmpfile();
+        msg_set_streams(capture, stderr);
+        return s;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Translation
+
+TEST_F(LpTest, RowsTranslateToScaledIntegralOrShiftedRealForms) {
+    struct Case {
+        const char *name;
+        bool integer_x;   // x1 integer
+        Terms terms;      // over x1 (and x2, always real)
+        const char *constant;
+        int relation;
+        int type;
+        std::vector<double> values;
+        double rhs;
+        bool shifted;
+    };
+    const Case cases[] = {
+        {"integer x < 1 is x <= 0", true, {{1, "1"}}, "-1", MS_LT, LPW_LE, {1}, 0, false},
+        {"integer x > 3 is -x <= -4", true, {{1, "1"}}, "-3", MS_GT, LPW_LE, {-1}, -4, false},
+        {"integer x/2 - 1/3 <= 0 is 3x <= 2", true, {{1, "1/2"}}, "-1/3", MS_LE, LPW_LE, {3}, 2, false},
+        {"integer x/2 != 1/4 is 2x = 1", true, {{1, "1/2"}}, "-1/4", MS_NE, LPW_EQ, {2}, 1, false},
+        {"real x < 1 is x <= 0.99", false, {{1, "1"}}, "-1", MS_LT, LPW_LE, {1}, 0.99, true},
+        {"real x/2 = 1/4 keeps its coefficients", false, {{1, "1/2"}}, "-1/4", MS_EQ, LPW_EQ, {0.5}, 0.25,
+         false},
+        {"mixed x - y < 0 is shifted", true, {{1, "1"}, {2, "-1"}}, "0", MS_LT, LPW_LE, {1, -1}, -0.01, true},
+        {"constant 1/2 < 0 is 0 <= -2", true, {}, "1/2", MS_LT, LPW_LE, {}, -2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConstraintStorage *s = msx_create();
+        if (c.integer_x) msx_mark_integer(s, 1);
+        int row = add_row(s, c.terms, c.constant, c.relation);
+        LpWrapper *w = lpw_create(s);
+        lpw_push(w, row);
+        const LpRowForm &f = w->translation->rows[row];
+        EXPECT_EQ(f.type, c.type);
+        EXPECT_EQ(f.values, c.values);  // listed by ascending variable
+        EXPECT_NEAR(f.rhs, c.rhs, 1e-12);
+        EXPECT_EQ(f.shifted, c.shifted);
+        lpw_destroy(w);
+        msx_destroy(s);
+    }
+}
+
+TEST_F(LpTest, StatusDumpShowsTranslationsStackMarksAndTheModel) {
+    start({1});
+    push({{1, "1"}}, "-1", MS_LT);           // c1: integer x < 1
+    push({{1, "1"}}, "0", MS_NE);            // c2
+    add_row(store, {{1, "1"}}, "5", MS_LE);  // c3: never pushed
+    EXPECT_EQ(lpw_is_satisfiable(lp), 1);
+    push({{1, "1"}}, "3", MS_GE);            // c4: pending
+    lpw_status(lp);
+    std::string out = output();
+    EXPECT_NE(out.find("BEGIN LPSOLVE STATUS\nTranslation table:\n"
+                       "c1: 1.0 <= 0.00000 \n"
+                       "c2: 1.0 = 0.00000 \n"
+                       "c3: not yet translated\n"
+                       "c4: -1.0 <= 3.00000 \n"
+                       "\nStack:\n"
+                       "* c1: -1+1*x1 < 0\n"
+                       "! c2: 1*x1 != 0\n"
+                       "  c4: -3+-1*x1 <= 0\n"
+                       "\nInternal LP state:\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("END LPSOLVE STATUS\n"), std::string::npos) << out;
+}
+
+// ---------------------------------------------------------------------------
+// Checks without disequalities
+
+TEST_F(LpTest, ChecksDecideRowsOverFreeColumns) {
+    struct Case {
+        const char *name;
+        bool integer;
+        std::vector<RowSpec> rows;
+        int answer;
+        double x1;  // checked when the answer is 1
+    };
+    const Case cases[] = {
+        {"real x < 0 is feasible", false, {{{{1, "1"}}, "0", MS_LT}}, 1, -0.01},
+        {"integer x <= -200000 is feasible", true, {{{{1, "1"}}, "200000", MS_LE}}, 1, -200000},
+        {"integer x < 1 and 2x >= 1", true, {{{{1, "1"}}, "-1", MS_LT}, {{{1, "2"}}, "-1", MS_GE}}, 0, 0},
+        {"real x < 1 and 2x >= 1", false, {{{{1, "1"}}, "-1", MS_LT}, {{{1, "2"}}, "-1", MS_GE}}, 1, 0.5},
+        {"real x < 0 and x >= 1 is refuted exactly", false,
+         {{{{1, "1"}}, "0", MS_LT}, {{{1, "1"}}, "-1", MS_GE}}, 0, 0},
+        // Only the shift separates x < 0 from x > 0 over the reals.
+        {"real x < 0 and x > 0 is undecided", false, {{{{1, "1"}}, "0", MS_LT}, {{{1, "1"}}, "0", MS_GT}}, 2, 0},
+        {"constant row 1 <= 0", false, {{{}, "1", MS_LE}}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConstraintStorage *s = msx_create();
+        if (c.integer) msx_mark_integer(s, 1);
+        LpWrapper *w = lpw_create(s);
+        for (const RowSpec &r : c.rows) lpw_push(w, add_row(s, r.terms, r.constant, r.relation));
+        EXPECT_EQ(lpw_is_satisfiable(w), c.answer);
+        if (c.answer == 1) {
+            EXPECT_NEAR(lpw_value(w, 1), c.x1, 1e-6);
+        }
+        lpw_destroy(w);
+        msx_destroy(s);
+    }
+}
+
+TEST_F(LpTest, BranchAndBoundThatHitsItsLimitsIsUndecided) {
+    // 2x + 2y + 2z = 1 has no integral point, but over free columns branch
+    // and bound only stops at its limits: that proves nothing.
+    start({1, 2, 3});
+    push({{1, "2"}, {2, "2"}, {3, "2"}}, "-1", MS_EQ);
+    EXPECT_EQ(lpw_is_satisfiable(lp), 2);
+
+    // 12345x + 23456y = 7 has integral points; the limits must not turn the
+    // search into a refutation.
+    ConstraintStorage *s = msx_create();
+    msx_mark_integer(s, 1);
+    msx_mark_integer(s, 2);
+    LpWrapper *w = lpw_create(s);
+    lpw_push(w, add_row(s, {{1, "12345"}, {2, "23456"}}, "-7", MS_EQ));
+    int answer = lpw_is_satisfiable(w);
+    EXPECT_NE(answer, 0);
+    if (answer == 1) {
+        double x = lpw_value(w, 1), y = lpw_value(w, 2);
+        EXPECT_EQ(x, std::round(x));
+        EXPECT_NEAR(12345 * x + 23456 * y, 7, 1e-6);
+    }
+    lpw_destroy(w);
+    msx_destroy(s);
+}
+
+TEST_F(LpTest, AfterAPopTheNextCheckSolvesAFreshlyBuiltModel) {
+    start({1});
+    lpw_set_verbosity(lp, 1);
+    push({{1, "1"}}, "-1", MS_GE);  // x >= 1
+    push({{1, "1"}}, "0", MS_LE);   // x <= 0
+    EXPECT_EQ(lpw_is_satisfiable(lp), 0);
+    lpw_pop(lp);
+    EXPECT_EQ(lpw_is_satisfiable(lp), 1);
+    EXPECT_NEAR(lpw_value(lp, 1), 1, 1e-9);
+    std::string out = output();
+    size_t pop = out.find("LP: Popping c2.\nLP: Clearing lp.\n");
+    ASSERT_NE(pop, std::string::npos) << out;
+    // The remaining row moves into the new model again.
+    EXPECT_NE(out.find("LP: Moving c1 into lp.\n", pop), std::string::npos) << out;
+    EXPECT_EQ(lp->moved, 3);
+    EXPECT_EQ(lp->popped, 1);
+}
+
+TEST_F(LpTest, NewVariablesAddColumnsAndIntegerColumnsAreMarked) {
+    start({3});
+    lpw_set_verbosity(lp, 1);
+    push({{3, "1"}}, "-2", MS_EQ);
+    EXPECT_EQ(lpw_is_satisfiable(lp), 1);
+    EXPECT_NEAR(lpw_value(lp, 3), 2, 1e-9);
+    std::string out = output();
+    EXPECT_NE(out.find("LP: Adding a variable to lp; total 2.\nLP: Adding a variable to lp; total 3.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("LP: Marking variables as integers.\nLP: Marking x3 as integer\n"), std::string::npos)
+        << out;
+}
+
+// ---------------------------------------------------------------------------
+// Disequalities
+
+TEST_F(LpTest, PointTestToleranceIsEpsilonSquared) {
+    // x is forced to the value; the disequality x != 0 is tested at the
+    // point. Values farther from 0 than 0.0001 pass without any solve for
+    // the disequality.
+    struct Case {
+        const char *value;
+        bool passes;
+    };
+    const Case cases[] = {{"1/5", true}, {"-1/5", true}, {"1/20000", false}, {"0", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        ConstraintStorage *s = msx_create();
+        LpWrapper *w = lpw_create(s);
+        mpq_class minus = -rational(c.value);
+        lpw_push(w, add_row(s, {{1, "1"}}, minus.get_str().c_str(), MS_EQ));
+        lpw_push(w, add_row(s, {{1, "1"}}, "0", MS_NE));
+        int answer = lpw_is_satisfiable(w);
+        if (c.passes) {
+            EXPECT_EQ(answer, 1);
+            EXPECT_EQ(w->diseq_solves, 0);
+        } else {
+            // The halves x >= 0.01 and x <= -0.01 both fail, but only by the
+            // shift of a real disequality: no refutation.
+            EXPECT_EQ(answer, 2);
+            EXPECT_GT(w->diseq_solves, 0);
+        }
+        lpw_destroy(w);
+        msx_destroy(s);
+    }
+}
+
+TEST_F(LpTest, DisequalityAgainstAForcedValueIsRefutedOverIntegers) {
+    start({1});
+    push({{1, "1"}}, "0", MS_LE);
+    push({{1, "1"}}, "0", MS_GE);
+    EXPECT_EQ(lpw_is_satisfiable(lp), 1);
+    lpw_set_verbosity(lp, 1);
+    int d = push({{1, "1"}}, "0", MS_NE);
+    EXPECT_EQ(lpw_is_satisfiable(lp), 0);
+    EXPECT_NE(output().find("LP: status of disequality c" + std::to_string(d) + ": unsatisfiable.\n"),
+              std::string::npos);
+    // The values are those of the last feasible solve.
+    EXPECT_EQ(lpw_value(lp, 1), 0.0);
+}
+
+TEST_F(LpTest, DisequalityAloneIsSatisfiedAwayFromZero) {
+    for (bool integer : {true, false}) {
+        SCOPED_TRACE(integer ? "integer" : "real");
+        ConstraintStorage *s = msx_create();
+        if (integer) msx_mark_integer(s, 1);
+        LpWrapper *w = lpw_create(s);
+        lpw_push(w, add_row(s, {{1, "1"}}, "0", MS_NE));
+        EXPECT_EQ(lpw_is_satisfiable(w), 1);
+        EXPECT_GT(std::fabs(lpw_value(w, 1)), 0.0001);
+        lpw_destroy(w);
+        msx_destroy(s);
+    }
+}
+
+TEST_F(LpTest, BranchingOverDisequalitiesFindsTheFreeValueOrRefutesAll) {
+    // -1 <= x <= 1 over the integers with x != 0, x != 1 and then x != -1.
+    start({1});
+    push({{1, "1"}}, "-1", MS_LE);
+    push({{1, "1"}}, "1", MS_GE);
+    push({{1, "1"}}, "0", MS_NE);
+    push({{1, "1"}}, "-1", MS_NE);
+    EXPECT_EQ(lpw_is_satisfiable(lp), 1);
+    EXPECT_NEAR(lpw_value(lp, 1), -1, 1e-9);
+    push({{1, "1"}}, "1", MS_NE);
+    lpw_set_verbosity(lp, 1);
+    EXPECT_EQ(lpw_is_satisfiable(lp), 0);
+    std::string out = output();
+    EXPECT_NE(out.find("LP: Have to handle 3 disequalities.\n"), std::string::npos) << out;
+    // Every half the check added is gone again or counted as implied.
+    EXPECT_GE(lp->diseq_rows_added, lp->diseq_rows_removed);
+
+    // The same over the reals: 0.5 satisfies everything.
+    ConstraintStorage *s = msx_create();
+    LpWrapper *w = lpw_create(s);
+    lpw_push(w, add_row(s, {{1, "1"}}, "-1", MS_LE));
+    lpw_push(w, add_row(s, {{1, "1"}}, "1", MS_GE));
+    for (const char *k : {"0", "-1", "1"}) lpw_push(w, add_row(s, {{1, "1"}}, k, MS_NE));
+    EXPECT_EQ(lpw_is_satisfiable(w), 1);
+    double x = lpw_value(w, 1);
+    EXPECT_LE(x, 1.0);
+    EXPECT_GE(x, -1.0);
+    for (double v : {0.0, 1.0, -1.0}) EXPECT_GT(std::fabs(x - v), 0.0001);
+    lpw_destroy(w);
+    msx_destroy(s);
+}
+
+TEST_F(LpTest, BranchingTracesBothSidesOfADisequality) {
+    // Two integer variables in [0, 1] with x != y and x + y != 1: no point.
+    start({1, 2});
+    for (int v : {1, 2}) {
+        push({{v, "1"}}, "0", MS_GE);
+        push({{v, "1"}}, "-1", MS_LE);
+    }
+    push({{1, "1"}, {2, "-1"}}, "0", MS_NE);
+    push({{1, "1"}, {2, "1"}}, "-1", MS_NE);
+    lpw_set_verbosity(lp, 1);
+    EXPECT_EQ(lpw_is_satisfiable(lp), 0);
+    std::string out = output();
+    EXPECT_NE(out.find("both consistent.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LP: Branching on disequality c"), std::string::npos) << out;
+    EXPECT_NE(out.find("checking < branch.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LP: Both branches of disequality c"), std::string::npos) << out;
+}
+
+// ---------------------------------------------------------------------------
+// Statistics
+
+TEST_F(LpTest, StatisticsCountRowsAnswersAndSolves) {
+    start({1});
+    push({{1, "1"}}, "0", MS_LE);
+    push({{1, "1"}}, "0", MS_GE);
+    push({{1, "1"}}, "0", MS_NE);
+    EXPECT_EQ(lpw_is_satisfiable(lp), 0);  // one stack solve, two for the halves
+    lpw_pop(lp);
+    EXPECT_EQ(lpw_is_satisfiable(lp), 1);  // one stack solve
+    output();
+    lpw_statistics(lp);
+    EXPECT_EQ(output(),
+              "BEGIN LPSOLVE STATISTICS\n"
+              "Pushed constraints: 3 (6 into lp, of which 2 for !='s)\n"
+              "Popped constraints: 1 (2 out of lp, of which 2 for !='s)\n"
+              "Calls to is_satisfiable: 2 (sat: 1, unsat: 1)\n"
+              "Calls to solve: 4 (including 2 for !='s)\n"
+              "END LPSOLVE STATISTICS\n");
+}
+
+}  // namespace
