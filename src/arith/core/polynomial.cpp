@@ -168,14 +168,7 @@ bool power_terms_exceed(long t, long n, long limit) {
     return false;
 }
 
-std::string coef_text(const mpq_class &q) {
-    char *s = mpq_get_str(nullptr, 10, q.get_mpq_t());
-    std::string r(s);
-    void (*free_fn)(void *, size_t);
-    mp_get_memory_functions(nullptr, nullptr, &free_fn);
-    free_fn(s, std::char_traits<char>::length(s) + 1);
-    return r;
-}
+std::string coef_text(const mpq_class &q) { return q.get_str(); }
 
 // Truncating rational-to-double conversion.
 double to_double(const mpq_class &q) { return mpq_get_d(q.get_mpq_t()); }

@@ -1,0 +1,150 @@
+#include "arith/bellman_ford.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+mpq_class q(const char *text) { return mpq_class(text); }
+
+// Prepares a search over the given nodes: source 0, every other node reached
+// from it by an edge of weight 0 with id 100 + node.
+void prepare(BellmanFord &bf, std::initializer_list<int> nodes) {
+    bf.reset();
+    bf.add_node(0);
+    bf.start(0);
+    for (int n : nodes) {
+        bf.add_node(n);
+        bf.add_edge(100 + n, 0, n, q("0"));
+    }
+}
+
+TEST(BellmanFord, NoEdgesIsConsistent) {
+    BellmanFord bf;
+    bf.add_node(0);
+    bf.add_node(1);
+    bf.start(0);
+    EXPECT_EQ(bf.propagate(), 1);
+    EXPECT_EQ(bf.graph().node(0)->label, 'S');
+    EXPECT_FALSE(bf.has_distance(1));
+}
+
+TEST(BellmanFord, TwoEdgeCycleClosingEdgeFirst) {
+    BellmanFord bf;
+    prepare(bf, {2, 3});
+    bf.add_edge(1, 2, 3, q("-3"));
+    bf.add_edge(2, 3, 2, q("2"));
+    bf.start(0);
+    EXPECT_EQ(bf.propagate(), 0);
+    std::vector<int> c(bf.cycle().size());
+    ASSERT_EQ(bf.conflict(c.data()), 2);
+    // 3 is lowered through edge 1; scanning 3 improves 2 through edge 2,
+    // whose subtree holds 3: edge 2 closes the cycle.
+    EXPECT_EQ(c, (std::vector<int>{2, 1}));
+}
+
+TEST(BellmanFord, LongerCycleInTreeOrder) {
+    BellmanFord bf;
+    prepare(bf, {2, 3, 4});
+    bf.add_edge(1, 2, 3, q("-1"));
+    bf.add_edge(4, 3, 4, q("-1"));
+    bf.add_edge(7, 4, 2, q("1"));  // cycle weight -1
+    bf.start(0);
+    ASSERT_EQ(bf.propagate(), 0);
+    const std::vector<int> &c = bf.cycle();
+    ASSERT_EQ(c.size(), 3u);
+    // The closing edge first, then tree edges back from its tail to its head.
+    const BfGraph &g = bf.graph();
+    for (std::size_t i = 0; i + 1 < c.size(); ++i) EXPECT_EQ(g.edge(c[i])->from, g.edge(c[i + 1])->to);
+    EXPECT_EQ(g.edge(c.back())->from, g.edge(c.front())->to);
+}
+
+TEST(BellmanFord, ZeroCycleIsNotNegative) {
+    BellmanFord bf;
+    prepare(bf, {2, 3});
+    bf.add_edge(1, 2, 3, q("-3"));
+    bf.add_edge(2, 3, 2, q("3"));
+    bf.start(0);
+    EXPECT_EQ(bf.propagate(), 1);
+    EXPECT_EQ(bf.distance(3), q("-3"));
+    EXPECT_EQ(bf.distance(2), q("0"));
+}
+
+TEST(BellmanFord, NegativeLoopOnOneNode) {
+    BellmanFord bf;
+    prepare(bf, {2, 3});
+    bf.add_edge(5, 2, 3, q("1"));
+    bf.add_edge(9, 2, 2, q("-1/7"));
+    bf.start(0);
+    EXPECT_EQ(bf.propagate(), 0);
+    EXPECT_EQ(bf.cycle(), (std::vector<int>{9}));
+
+    prepare(bf, {2});
+    bf.add_edge(9, 2, 2, q("0"));
+    bf.start(0);
+    EXPECT_EQ(bf.propagate(), 1);
+}
+
+TEST(BellmanFord, QueuedNodeImprovedTwice) {
+    // 0 -> a, 0 -> b, then b -> a lowers a while a is still queued; the
+    // second queue entry of a finds it scanned and is skipped.
+    BellmanFord bf;
+    prepare(bf, {2, 3, 4});
+    bf.add_edge(1, 3, 2, q("-2"));
+    bf.add_edge(4, 2, 4, q("-1"));
+    bf.start(0);
+    EXPECT_EQ(bf.propagate(), 1);
+    EXPECT_EQ(bf.distance(2), q("-2"));
+    EXPECT_EQ(bf.distance(4), q("-3"));
+    for (int n : {0, 2, 3, 4}) EXPECT_EQ(bf.graph().node(n)->label, 'S') << n;
+}
+
+TEST(BellmanFord, EdgesAddedAfterASearchContinueIt) {
+    BellmanFord bf;
+    prepare(bf, {2, 3});
+    bf.start(0);
+    ASSERT_EQ(bf.propagate(), 1);
+    bf.add_edge(1, 2, 3, q("-4"));  // 2 has a distance: queued again
+    EXPECT_EQ(bf.propagate(), 1);
+    EXPECT_EQ(bf.distance(3), q("-4"));
+    bf.add_edge(2, 3, 2, q("3"));
+    EXPECT_EQ(bf.propagate(), 0);
+}
+
+TEST(BellmanFord, ResetRebuildsFromScratch) {
+    BellmanFord bf;
+    prepare(bf, {2, 3});
+    bf.add_edge(1, 2, 3, q("-3"));
+    bf.add_edge(2, 3, 2, q("2"));
+    bf.start(0);
+    ASSERT_EQ(bf.propagate(), 0);
+    // Same nodes, the cycle made non-negative: stale labels and distances
+    // from the failed search do not matter.
+    prepare(bf, {2, 3});
+    bf.add_edge(1, 2, 3, q("-3"));
+    bf.add_edge(2, 3, 2, q("5"));
+    bf.start(0);
+    EXPECT_EQ(bf.propagate(), 1);
+    EXPECT_EQ(bf.distance(3), q("-3"));
+    EXPECT_EQ(bf.distance(2), q("0"));
+}
+
+TEST(BellmanFord, SymbolicWeights) {
+    // a - b <= 0 - d and b - a <= 0 - d: negative only through delta.
+    BellmanFordDelta bf;
+    bf.add_node(0);
+    bf.start(0);
+    BfDeltaWeight zero, strict;
+    strict.k = -1;
+    for (int n : {2, 3}) {
+        bf.add_node(n);
+        bf.add_edge(100 + n, 0, n, zero);
+    }
+    bf.add_edge(1, 2, 3, strict);
+    bf.add_edge(2, 3, 2, zero);
+    bf.start(0);
+    EXPECT_EQ(bf.propagate(), 0);
+}
+
+}  // namespace
