@@ -170,6 +170,8 @@ std::ostream &ClSimplexSolver::PrintInternalInfo(std::ostream &os) const {
     return PrintExternalVariables(os);
 }
 
+std::ostream &operator<<(std::ostream &os, const ClSimplexSolver &s) { return s.Print(os); }
+
 std::ostream &operator<<(std::ostream &os, const std::vector<ClVariable> &vars) {
     os << vars.size() << ":" << "[ ";
     bool first = true;

@@ -484,13 +484,7 @@ void ClSimplexSolver::DoRemoveConstraint(ClConstraint *c, bool optimize) {
 
     if (evars != _errorVarsOf.end()) {
         for (ClVariable v : evars->second) {
-            if (v == marker) continue;
-            // An error variable left basic keeps a row that bounds the
-            // remaining variables; with its constraint gone the row goes too.
-            if (IsBasicVar(v))
-                delete RemoveRow(v);
-            else
-                RemoveColumn(v);
+            if (v != marker) RemoveColumn(v);
         }
     }
 

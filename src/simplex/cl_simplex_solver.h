@@ -171,6 +171,8 @@ private:
     std::vector<std::unique_ptr<ClConstraint>> _ownedStays;
 };
 
+// The solver's full dump (ClSolver::Print).
+std::ostream &operator<<(std::ostream &os, const ClSimplexSolver &s);
 // count ":" "[ " elements separated by ", " " ]".
 std::ostream &operator<<(std::ostream &os, const std::vector<ClVariable> &vars);
 // Per entry: "CN: " address, constraint, ":: ", set, line end.

@@ -1,0 +1,144 @@
+// Helpers of the simplex tests: text of printed objects, a solver subclass
+// that opens the engine operations, a tableau consistency check and an exact
+// feasibility reference by Fourier-Motzkin elimination.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "simplex/cassowary.h"
+
+template <class T>
+std::string printed(const T &x) {
+    std::ostringstream os;
+    os << x;
+    return os.str();
+}
+
+inline mpq_class Q(long n, long d = 1) {
+    mpq_class q(n, d);
+    q.canonicalize();
+    return q;
+}
+
+// Opens the engine operations of the solver to the tests.
+class TestSolver : public ClSimplexSolver {
+public:
+    using ClSimplexSolver::BuildExplanation;
+    using ClSimplexSolver::DualSimplex;
+    using ClSimplexSolver::MakeRowExpression;
+    using ClSimplexSolver::Optimize;
+    using ClSimplexSolver::PickSubject;
+    using ClSimplexSolver::Pivot;
+    using ClSimplexSolver::UpdateExternalValues;
+    ClTableau::RowMap &MutableRows() { return rows; }
+    ClTableau::ColumnMap &MutableColumns() { return columns; }
+    ClVarSet &MutableInfeasibleRows() { return infeasibleRows; }
+};
+
+// Checks the tableau invariants and feasibility; returns "" when they hold,
+// else a description of the first violation.
+inline std::string tableau_violation(const ClSimplexSolver &s) {
+    std::ostringstream why;
+    for (const auto &row : s.Rows()) {
+        ClVariable b = row.first;
+        for (const auto &t : row.second->Terms()) {
+            if (s.IsBasicVar(t.var)) why << "basic " << t.var << " is a term of " << b << "; ";
+            auto col = s.Columns().find(t.var);
+            if (col == s.Columns().end() || !col->second.contains(b))
+                why << b << " missing from column of " << t.var << "; ";
+            if (sgn(t.coeff) == 0 && b != s.ObjectiveVar()) why << "zero term in row of " << b << "; ";
+            if (t.var->IsExternal() && !s.ExternalParametricVars().contains(t.var))
+                why << t.var << " not recorded parametric; ";
+        }
+        if (b->IsSignRestricted() && sgn(row.second->Constant()) < 0) why << "row of " << b << " infeasible; ";
+        if (b->IsExternal() && !s.ExternalBasicVars().contains(b)) why << b << " not recorded basic; ";
+    }
+    for (const auto &col : s.Columns()) {
+        if (col.second.empty()) why << "empty column of " << col.first << "; ";
+        for (ClVariable b : col.second) {
+            const ClLinearExpression *r = s.RowExpression(b);
+            if (r == nullptr || r->FindTerm(col.first) == nullptr)
+                why << "stale column entry " << b << " for " << col.first << "; ";
+        }
+    }
+    for (ClVariable v : s.ExternalBasicVars())
+        if (!s.IsBasicVar(v)) why << v << " recorded basic without a row; ";
+    for (ClVariable v : s.ExternalParametricVars())
+        if (s.IsBasicVar(v) || !s.HasColumn(v)) why << v << " recorded parametric wrongly; ";
+    return why.str();
+}
+
+// A linear form sum a_i x_i + c over numbered variables, with its relation.
+struct RefConstraint {
+    std::vector<mpq_class> a;
+    mpq_class c;
+    bool equation;  // = 0, else >= 0
+};
+
+// Exact feasibility over the rationals: equations are solved out by
+// substitution, then the inequalities are projected variable by variable
+// (Fourier-Motzkin) until only constants remain.
+inline bool reference_feasible(std::vector<RefConstraint> cs, std::size_t nvars) {
+    std::vector<RefConstraint> ineqs;
+    std::vector<RefConstraint> eqs;
+    for (auto &c : cs) (c.equation ? eqs : ineqs).push_back(c);
+    while (!eqs.empty()) {
+        RefConstraint e = eqs.back();
+        eqs.pop_back();
+        std::size_t j = 0;
+        while (j < nvars && sgn(e.a[j]) == 0) ++j;
+        if (j == nvars) {
+            if (sgn(e.c) != 0) return false;
+            continue;
+        }
+        auto substitute = [&](RefConstraint &f) {
+            if (sgn(f.a[j]) == 0) return;
+            mpq_class m = f.a[j] / e.a[j];
+            for (std::size_t i = 0; i < nvars; ++i) f.a[i] -= m * e.a[i];
+            f.c -= m * e.c;
+        };
+        for (auto &f : eqs) substitute(f);
+        for (auto &f : ineqs) substitute(f);
+    }
+    for (std::size_t j = 0; j < nvars; ++j) {
+        std::vector<RefConstraint> pos, neg, rest;
+        for (auto &f : ineqs) {
+            int s = sgn(f.a[j]);
+            (s > 0 ? pos : s < 0 ? neg : rest).push_back(f);
+        }
+        for (auto &p : pos) {
+            for (auto &n : neg) {
+                RefConstraint r;
+                r.equation = false;
+                mpq_class fp = -n.a[j], fn = p.a[j];
+                r.a.resize(nvars);
+                for (std::size_t i = 0; i < nvars; ++i) r.a[i] = fp * p.a[i] + fn * n.a[i];
+                r.c = fp * p.c + fn * n.c;
+                rest.push_back(r);
+            }
+        }
+        ineqs.swap(rest);
+    }
+    for (auto &f : ineqs)
+        if (sgn(f.c) < 0) return false;
+    return true;
+}
+
+// The reference form of a constraint over the given variables.
+inline RefConstraint reference_of(const ClConstraint &c, const std::vector<ClVariable> &vars) {
+    RefConstraint r;
+    ClLinearExpression e = c.Expression();
+    r.a.assign(vars.size(), mpq_class(0));
+    for (const auto &t : e.Terms()) {
+        for (std::size_t i = 0; i < vars.size(); ++i)
+            if (vars[i] == t.var) r.a[i] = t.coeff;
+    }
+    r.c = e.Constant();
+    r.equation = !c.IsInequality();
+    return r;
+}
