@@ -1,0 +1,391 @@
+// Congruence closure: nodes, lookup table, use lists, merging and backtracking.
+#include "eq/cc_closure.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "util/msg.h"
+#include "util/pool.h"
+
+// ---- Undo trails ------------------------------------------------------------
+
+int cc_trail_undo(vec *trail, int height) {
+    int undone = 0;
+    while (trail->count > height) {
+        std::uintptr_t addr = reinterpret_cast<std::uintptr_t>(vec_pop(trail));
+        void *old = vec_pop(trail);
+        if (addr & 1u)
+            *reinterpret_cast<int *>(addr & ~static_cast<std::uintptr_t>(1)) =
+                static_cast<int>(reinterpret_cast<std::intptr_t>(old));
+        else
+            *reinterpret_cast<void **>(addr) = old;
+        ++undone;
+    }
+    return undone;
+}
+
+// ---- Lookup table -------------------------------------------------------------
+
+static int lookup_cmp(const void *x, const void *y) {
+    const CcLookupEntry *p = static_cast<const CcLookupEntry *>(x);
+    const CcLookupEntry *q = static_cast<const CcLookupEntry *>(y);
+    if (p->a != q->a) return p->a - q->a;
+    return p->b - q->b;
+}
+
+CcLookupTable *cc_lookup_new() {
+    CcLookupTable *t = static_cast<CcLookupTable *>(pool_alloc(sizeof(CcLookupTable)));
+    t->entries = vec_new();
+    t->trail = vec_new();
+    t->set = nullptr;
+    return t;
+}
+
+void cc_lookup_free(CcLookupTable *t) {
+    splay_free_all(t->set, splay_noop);
+    for (int i = 0; i < t->entries->count; ++i) pool_free(t->entries->items[i], sizeof(CcLookupEntry));
+    vec_free(t->entries);
+    vec_free(t->trail);
+    pool_free(t, sizeof(CcLookupTable));
+}
+
+CcLookupEntry *cc_lookup_find(CcLookupTable *t, int a, int b) {
+    CcLookupEntry key{a, b, 0, 0};
+    splay_node *n = splay_find(&t->set, &key, lookup_cmp);
+    return n ? static_cast<CcLookupEntry *>(n->item) : nullptr;
+}
+
+CcLookupEntry *cc_lookup_set(CcLookupTable *t, int a, int b, int c, int eq) {
+    CcLookupEntry *e = cc_lookup_find(t, a, b);
+    if (!e) {
+        e = static_cast<CcLookupEntry *>(pool_alloc(sizeof(CcLookupEntry)));
+        *e = CcLookupEntry{a, b, 0, 0};
+        splay_insert(&t->set, e, lookup_cmp);
+        vec_push(t->entries, e);
+    }
+    cc_trail_int(t->trail, &e->c, c);
+    cc_trail_int(t->trail, &e->eq, eq);
+    return e;
+}
+
+void cc_lookup_backtrack(CcLookupTable *t, int count, int trail_height) {
+    cc_trail_undo(t->trail, trail_height);
+    while (t->entries->count > count) {
+        CcLookupEntry *e = static_cast<CcLookupEntry *>(vec_pop(t->entries));
+        splay_delete(&t->set, e, lookup_cmp);
+        pool_free(e, sizeof(CcLookupEntry));
+    }
+}
+
+// ---- Use lists ----------------------------------------------------------------
+
+CcUseLists *cc_uselists_new() {
+    CcUseLists *u = static_cast<CcUseLists *>(pool_alloc(sizeof(CcUseLists)));
+    u->cells = vec_new();
+    u->trail = vec_new();
+    return u;
+}
+
+void cc_uselists_free(CcUseLists *u) {
+    cc_uselists_backtrack(u, 0, 0);
+    vec_free(u->cells);
+    vec_free(u->trail);
+    pool_free(u, sizeof(CcUseLists));
+}
+
+CcUseCell *cc_uselist_cell(CcUseLists *u, int eq) {
+    CcUseCell *c = static_cast<CcUseCell *>(pool_alloc(sizeof(CcUseCell)));
+    c->eq = eq;
+    c->next = nullptr;
+    vec_push(u->cells, c);
+    return c;
+}
+
+void cc_uselist_push(CcUseLists *u, CcUseCell **head, CcUseCell *cell) {
+    cc_trail_ptr(u->trail, &cell->next, *head);
+    cc_trail_ptr(u->trail, head, cell);
+}
+
+CcUseCell *cc_uselist_pop(CcUseLists *u, CcUseCell **head) {
+    CcUseCell *first = *head;
+    cc_trail_ptr(u->trail, head, first->next);
+    cc_trail_ptr(u->trail, &first->next, static_cast<CcUseCell *>(nullptr));
+    return first;
+}
+
+void cc_uselists_backtrack(CcUseLists *u, int count, int trail_height) {
+    cc_trail_undo(u->trail, trail_height);
+    while (u->cells->count > count) pool_free(vec_pop(u->cells), sizeof(CcUseCell));
+}
+
+// ---- The closure ----------------------------------------------------------------
+
+static int numeral_value_cmp(const void *a, const void *b) {
+    return num_cmp(static_cast<const num_value *>(a), static_cast<const num_value *>(b));
+}
+
+// Equations derived by congruence carry two reasons and never enter the
+// equation stack: the merge that consumes them frees them.
+static bool is_derived(const CcEquation *e) { return e->reason2 != 0; }
+
+// A record on the equation stack that the closure owns.
+static bool closure_owned(const CcEquation *e) { return e->lit_source == 0 && e->lhs.b == 0; }
+
+static void push_pending(CongruenceClosure *cc, CcEquation *e) { vec_push(cc->pending, e); }
+
+static int propagate(CongruenceClosure *cc);
+
+CongruenceClosure *cc_create(CurryFlattening *f) {
+    CongruenceClosure *cc = static_cast<CongruenceClosure *>(pool_alloc(sizeof(CongruenceClosure)));
+    cc->flattening = f;
+    int n = cc_node_count(f);
+    cc->node_count = n + 1;
+    cc->nodes = static_cast<CcNode *>(pool_xmalloc(sizeof(CcNode) * (std::size_t)cc->node_count));
+    cc->numbers = static_cast<num_value *>(pool_xmalloc(sizeof(num_value) * (std::size_t)cc->node_count));
+    cc->fresh = static_cast<tb_term **>(pool_xmalloc(sizeof(tb_term *) * (std::size_t)cc->node_count));
+    cc->numeral_values = nullptr;
+    signature *in = f->input->sig;
+    for (int i = 0; i < cc->node_count; ++i) {
+        CcNode &node = cc->nodes[i];
+        node.rep = -1;
+        node.use = nullptr;
+        node.next = 0;
+        node.proof_parent = -1;
+        node.label1 = 0;
+        node.label2 = 0;
+        node.cached_root = 0;
+        node.timestamp = 0;
+        node.distinguished = 0;
+        node.has_numeral = 0;
+        node.proof_rep = -1;
+        node.highest_node = 0;
+        node.touched = 0;
+        num_init(&cc->numbers[i]);
+        cc->fresh[i] = nullptr;
+        if (i == 0) continue;
+        tb_term *t = cc_node_input(f, i);
+        if (!t) continue;
+        node.distinguished = (sig_flags(in, t->symbol) & SIG_OBJECT_CONSTANT) ? 1 : 0;
+        if (t->flags & TB_NUMERAL) {
+            node.has_numeral = 1;
+            num_copy(&t->value, &cc->numbers[i]);
+            splay_insert(&cc->numeral_values, &cc->numbers[i], numeral_value_cmp);
+        }
+    }
+    cc->conflict[0] = cc->conflict[1] = 0;
+    cc->touched = vec_new();
+    cc->touched_cursor = 0;
+    cc->equations = vec_new();
+    vec_push(cc->equations, nullptr);
+    cc->pending = vec_new();
+    cc->lookup = cc_lookup_new();
+    cc->uses = cc_uselists_new();
+    cc->trail = vec_new();
+    cc->reset = vec_new();
+    cc->pairs = vec_new();
+    cc->path = vec_new();
+    cc->stamp = 0;
+    for (int i = 0; i < f->rules->count; ++i) cc_assert(cc, static_cast<CcEquation *>(f->rules->items[i]));
+    return cc;
+}
+
+void cc_destroy(CongruenceClosure *cc) {
+    vec_free(cc->trail);
+    cc_uselists_free(cc->uses);
+    cc_lookup_free(cc->lookup);
+    vec_free(cc->pending);
+    vec_free(cc->touched);
+    splay_free_all(cc->numeral_values, splay_noop);
+    for (int i = 0; i < cc->node_count; ++i) num_clear(&cc->numbers[i]);
+    std::free(cc->numbers);
+    std::free(cc->fresh);
+    std::free(cc->nodes);
+    while (cc->equations->count > 1) {
+        CcEquation *e = static_cast<CcEquation *>(vec_pop(cc->equations));
+        if (closure_owned(e)) cc_equation_free(e);
+    }
+    vec_free(cc->equations);
+    vec_free(cc->reset);
+    vec_free(cc->pairs);
+    vec_free(cc->path);
+    pool_free(cc, sizeof(CongruenceClosure));
+}
+
+static CcEquation *equation_at(const CongruenceClosure *cc, int k) {
+    return static_cast<CcEquation *>(cc->equations->items[k]);
+}
+
+int cc_assert(CongruenceClosure *cc, CcEquation *e) {
+    int k = cc->equations->count;
+    e->reason1 = k;
+    e->reason2 = 0;
+    vec_push(cc->equations, e);
+    if (e->lhs.b == 0) {
+        push_pending(cc, e);
+        return propagate(cc);
+    }
+    int c = e->rhs.a;
+    int ra = cc_rep(cc, e->lhs.a), rb = cc_rep(cc, e->lhs.b), rc = cc_rep(cc, c);
+    CcLookupEntry *entry = cc_lookup_find(cc->lookup, ra, rb);
+    if (!entry) {
+        cc_lookup_set(cc->lookup, ra, rb, c, k);
+        cc_uselist_push(cc->uses, &cc->nodes[ra].use, cc_uselist_cell(cc->uses, k));
+        if (rb != ra) cc_uselist_push(cc->uses, &cc->nodes[rb].use, cc_uselist_cell(cc->uses, k));
+        return 1;
+    }
+    if (cc_rep(cc, entry->c) == rc) return 1;
+    CcEquation *d = cc_constant_equation(entry->c, c);
+    cc_add_reason(d, k);
+    cc_add_reason(d, entry->eq);
+    push_pending(cc, d);
+    return propagate(cc);
+}
+
+// Merges the class of representative `a` into the class of representative
+// `b` (class lists, representatives, touched list), then moves a's use list.
+static void merge_classes(CongruenceClosure *cc, int a, int b) {
+    CcNode *nodes = cc->nodes;
+    int size = nodes[a].rep + nodes[b].rep;  // minus the sum of both sizes
+    int w = a;
+    while (w != 0) {
+        int following = nodes[w].next;
+        if (!nodes[w].touched) {
+            vec_push(cc->touched, reinterpret_cast<void *>(static_cast<std::intptr_t>(w)));
+            cc_trail_int(cc->trail, &nodes[w].touched, 1);
+        }
+        cc_trail_int(cc->trail, &nodes[w].rep, b);
+        cc_trail_int(cc->trail, &nodes[w].next, nodes[b].next);
+        cc_trail_int(cc->trail, &nodes[b].next, w);
+        w = following;
+    }
+    cc_trail_int(cc->trail, &nodes[b].rep, size);
+
+    while (nodes[a].use) {
+        CcUseCell *cell = cc_uselist_pop(cc->uses, &nodes[a].use);
+        int k = cell->eq;
+        const CcEquation *e = equation_at(cc, k);
+        int c1 = e->rhs.a;
+        int ra1 = cc_rep(cc, e->lhs.a), rb1 = cc_rep(cc, e->lhs.b);
+        CcLookupEntry *entry = cc_lookup_find(cc->lookup, ra1, rb1);
+        if (entry && cc_rep(cc, entry->c) != cc_rep(cc, c1)) {
+            CcEquation *d = cc_constant_equation(c1, entry->c);
+            cc_add_reason(d, k);
+            cc_add_reason(d, entry->eq);
+            push_pending(cc, d);
+        }
+        cc_lookup_set(cc->lookup, ra1, rb1, c1, k);
+        cc_uselist_push(cc->uses, &nodes[b].use, cell);
+    }
+}
+
+// Drains the pending stack, newest first.
+static int propagate(CongruenceClosure *cc) {
+    int result = 1;
+    CcNode *nodes = cc->nodes;
+    while (cc->pending->count > 0) {
+        CcEquation *e = static_cast<CcEquation *>(vec_pop(cc->pending));
+        int x = e->lhs.a, y = e->rhs.a;
+        int rx = cc_rep(cc, x), ry = cc_rep(cc, y);
+        if (rx == ry || cc_has_conflict(cc)) {
+            if (is_derived(e)) cc_equation_free(e);
+            continue;
+        }
+        int ix = cc_interpreted(cc, rx), iy = cc_interpreted(cc, ry);
+        if (ix && iy) {
+            cc_trail_int(cc->trail, &cc->conflict[0], rx);
+            cc_trail_int(cc->trail, &cc->conflict[1], ry);
+            result = 0;
+        }
+        // The surviving class: the interpreted one when exactly one is, else
+        // the larger one, and y's on equal sizes.
+        bool y_survives;
+        if (ix != iy)
+            y_survives = iy != 0;
+        else
+            y_survives = -nodes[ry].rep >= -nodes[rx].rep;
+        int a = y_survives ? rx : ry;
+        int b = y_survives ? ry : rx;
+        int u = y_survives ? x : y;
+        int v = y_survives ? y : x;
+        cc_add_proof_edge(cc, u, v, e->reason1, e->reason2);
+        if (is_derived(e)) cc_equation_free(e);
+        merge_classes(cc, a, b);
+    }
+    return result;
+}
+
+int cc_next_touched(CongruenceClosure *cc) {
+    if (cc->touched_cursor == cc->touched->count) return 0;
+    int g = static_cast<int>(reinterpret_cast<std::intptr_t>(cc->touched->items[cc->touched_cursor]));
+    cc->touched_cursor++;
+    cc_trail_int(cc->trail, &cc->nodes[g].touched, 0);
+    return g;
+}
+
+int cc_equation_value(const CongruenceClosure *cc, const CcEquation *e) {
+    if (cc_rep(cc, e->lhs.a) == cc_rep(cc, e->rhs.a)) return e->disequality ? 0 : 1;
+    return 2;
+}
+
+int cc_known_different(const CongruenceClosure *cc, const CcEquation *e) {
+    int rl = cc_rep(cc, e->lhs.a), rr = cc_rep(cc, e->rhs.a);
+    return rl != rr && cc_interpreted(cc, rl) && cc_interpreted(cc, rr) ? 1 : 0;
+}
+
+CcSavedState cc_save(const CongruenceClosure *cc) {
+    return CcSavedState{cc->equations->count, cc->lookup->entries->count, cc->lookup->trail->count,
+                        cc->uses->cells->count, cc->uses->trail->count, cc->touched->count,
+                        cc->touched_cursor, cc->trail->count};
+}
+
+void cc_backtrack(CongruenceClosure *cc, int equations, int lookup_entries, int lookup_trail,
+                  int use_cells, int use_trail, int touched, int touched_cursor, int trail) {
+    cc_trail_undo(cc->trail, trail);
+    cc_uselists_backtrack(cc->uses, use_cells, use_trail);
+    cc_lookup_backtrack(cc->lookup, lookup_entries, lookup_trail);
+    while (cc->equations->count > equations) {
+        CcEquation *e = static_cast<CcEquation *>(vec_pop(cc->equations));
+        if (closure_owned(e)) cc_equation_free(e);
+    }
+    vec_set_count(cc->touched, touched);
+    cc->touched_cursor = touched_cursor;
+}
+
+// ---- Printing ---------------------------------------------------------------------
+
+static void print_node(FILE *out, const CongruenceClosure *cc, int node) {
+    tb_term *t = cc_node_input(cc->flattening, node);
+    if (t)
+        tb_print_term_raw(out, cc->flattening->input->sig, t);
+    else
+        std::fprintf(out, "[%ld]", (long)node);
+}
+
+void cc_print_classes(FILE *out, const CongruenceClosure *cc) {
+    std::fputs("# Current equivalence classes\n", out);
+    for (int r = 1; r < cc->node_count; ++r) {
+        if (cc->nodes[r].rep >= 0) continue;
+        tb_term *t = cc_node_input(cc->flattening, r);
+        if (!t || (t->flags & TB_ATOM)) continue;
+        std::fputs("Representant ", out);
+        print_node(out, cc, r);
+        std::fputs(":{ ", out);
+        for (int w = cc->nodes[r].next, first = 1; w != 0; w = cc->nodes[w].next, first = 0) {
+            if (!first) std::fputs(" ; ", out);
+            print_node(out, cc, w);
+        }
+        std::fputs("}\n", out);
+    }
+}
+
+void cc_print_class_encoded(FILE *out, const CongruenceClosure *cc, int rep) {
+    std::fprintf(out, "Representant %ld: { ", (long)rep);
+    for (int w = rep; w != 0; w = cc->nodes[w].next) std::fprintf(out, "%ld ", (long)w);
+    std::fputs("}\n", out);
+}
+
+void cc_print_classes_encoded(FILE *out, const CongruenceClosure *cc) {
+    std::fputs("# Current equivalence classes (encoded)\n", out);
+    for (int r = 1; r < cc->node_count; ++r)
+        if (cc->nodes[r].rep < 0) cc_print_class_encoded(out, cc, r);
+}
