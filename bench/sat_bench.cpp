@@ -1,0 +1,142 @@
+// Propagation speed of the Boolean search on generated problems: random
+// 3-SAT at the satisfiability threshold (4.26 clauses per variable) and
+// pigeon-hole problems (n+1 pigeons, n holes; unsatisfiable, many conflicts).
+//
+// Usage: sat_bench [--quick] [--only TEXT]
+//   --quick: small sizes, one seed each; --only: just the problems whose name
+//   contains TEXT.
+// Prints one line per problem and totals: time, conflicts, propagations and
+// propagations per second. The problems are generated deterministically, so
+// the search (and every count) is the same on every run; only times vary.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sat/options.h"
+#include "sat/solver.h"
+#include "util/msg.h"
+
+namespace {
+
+typedef std::vector<std::vector<int>> Cnf;
+
+struct Rng {
+    std::uint64_t state;
+    explicit Rng(std::uint64_t seed) : state(seed * 6364136223846793005ULL + 1442695040888963407ULL) {}
+    std::uint32_t below(std::uint32_t n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>(state >> 33) % n;
+    }
+};
+
+Cnf random_3sat(std::uint64_t seed, int vars, double ratio) {
+    Rng rng(seed);
+    Cnf cnf;
+    int clauses = static_cast<int>(vars * ratio);
+    for (int c = 0; c < clauses; ++c) {
+        std::vector<int> cl;
+        while (cl.size() < 3) {
+            int v = static_cast<int>(rng.below(static_cast<std::uint32_t>(vars))) + 1;
+            bool dup = false;
+            for (int l : cl) dup = dup || l == v || l == -v;
+            if (!dup) cl.push_back(rng.below(2) ? v : -v);
+        }
+        cnf.push_back(cl);
+    }
+    return cnf;
+}
+
+Cnf pigeon_hole(int holes) {
+    int pigeons = holes + 1;
+    auto var = [holes](int p, int h) { return p * holes + h + 1; };
+    Cnf cnf;
+    for (int p = 0; p < pigeons; ++p) {
+        std::vector<int> cl;
+        for (int h = 0; h < holes; ++h) cl.push_back(var(p, h));
+        cnf.push_back(cl);
+    }
+    for (int h = 0; h < holes; ++h)
+        for (int p = 0; p < pigeons; ++p)
+            for (int q = p + 1; q < pigeons; ++q) cnf.push_back({-var(p, h), -var(q, h)});
+    return cnf;
+}
+
+struct Totals {
+    double seconds = 0;
+    long long propagations = 0, conflicts = 0;
+};
+
+const char *only_filter = nullptr;
+
+void run(const std::string &name, const Cnf &cnf, Totals &family) {
+    if (only_filter && name.find(only_filter) == std::string::npos) return;
+    int vars = 0;
+    for (const auto &cl : cnf)
+        for (int l : cl) vars = std::max(vars, std::abs(l));
+    solver_options *o = solver_options_new();
+    auto start = std::chrono::steady_clock::now();
+    bool sat;
+    long long props, conflicts;
+    {
+        Solver s(*o);
+        for (int v = 0; v < vars; ++v) s.new_variable();
+        bool ok = true;
+        SatVec<Literal> lits;
+        for (const auto &cl : cnf) {
+            lits.clear();
+            for (int l : cl) lits.push(l > 0 ? 2 * (l - 1) : 2 * (-l - 1) + 1);
+            if (!s.add_problem_clause(lits)) ok = false;
+        }
+        lits.release();
+        SatVec<Literal> none;
+        sat = ok && s.simplify_at_root() && s.solve_under_assumptions(none);
+        props = s.propagations();
+        conflicts = s.conflicts();
+    }
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::free(o);
+    std::printf("%-28s %-5s %9.3f s %10lld conflicts %12lld props %8.2f Mprops/s\n", name.c_str(),
+                sat ? "SAT" : "UNSAT", secs, conflicts, props, props / secs / 1e6);
+    std::fflush(stdout);
+    family.seconds += secs;
+    family.propagations += props;
+    family.conflicts += conflicts;
+}
+
+void summary(const char *family, const Totals &t) {
+    if (t.seconds == 0) return;
+    std::printf("== %-25s %9.3f s %10lld conflicts %12lld props %8.2f Mprops/s\n", family, t.seconds, t.conflicts,
+                t.propagations, t.propagations / t.seconds / 1e6);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    bool quick = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            only_filter = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: sat_bench [--quick] [--only TEXT]\n");
+            return 1;
+        }
+    }
+    output_level = 0;
+    Totals random, pigeons;
+    std::vector<int> sizes = quick ? std::vector<int>{100} : std::vector<int>{200, 250, 300};
+    int seeds = quick ? 1 : 5;
+    for (int n : sizes)
+        for (int seed = 1; seed <= seeds; ++seed)
+            run("3-SAT n=" + std::to_string(n) + " seed=" + std::to_string(seed), random_3sat(seed, n, 4.26), random);
+    std::vector<int> holes = quick ? std::vector<int>{7} : std::vector<int>{8, 9, 10};
+    for (int h : holes) run("pigeon-hole " + std::to_string(h + 1) + " into " + std::to_string(h), pigeon_hole(h), pigeons);
+    summary("random 3-SAT (4.26)", random);
+    summary("pigeon-hole", pigeons);
+    return 0;
+}

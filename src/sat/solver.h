@@ -1,0 +1,277 @@
+// Solver: the conflict-driven Boolean solver.
+//
+// Variables, the assignment with its trail and decision levels, unit
+// propagation through watch lists, first-unique-implication-point conflict
+// analysis and learnt clauses; the search loop with geometric restarts,
+// activity-based learnt-clause reduction and simplification at the root; the
+// reports (DIMACS dump, statistics, activity table, model and trail views).
+// The Solver owns the run's term bank (and its signature), every constraint
+// of its three lists and all its tables.
+//
+// The theory layer joins the search at fixed points (backtrack points at
+// decisions and cancelled levels, the approximate step at each propagation
+// fixpoint, the complete step once every variable is assigned, the theory
+// model after a satisfying assignment, the set-up and tear-down of a solve);
+// those steps are the tl_ members, in theory_layer.cpp.
+//
+// Traces go to msg_out when output_level is above the level named with each
+// one; nothing here is fatal except the internal checks.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "sat/clause.h"
+#include "sat/literal.h"
+#include "sat/options.h"
+#include "sat/order.h"
+#include "sat/sat_vec.h"
+#include "sat/solver_values.h"
+
+struct tb_bank;
+struct tb_term;
+
+// Per-theory-solver statistics, one record per theory solver counted at the
+// start of a solve. Times are milliseconds of user CPU time.
+struct TheoryStats {
+    const char *name;
+    std::int64_t approx_time, complete_time, other_time;
+    std::int64_t approx_calls, complete_calls;
+    std::int64_t conflicts, max_conflict_size, total_conflict_size;
+    std::int64_t implications, max_implication_size, total_implication_size;
+};
+
+class Solver {
+public:
+    // A solver with no variables over a new bank and signature of predefined
+    // symbols; the options are copied. `array_order` selects the reference
+    // array representation of the activity order (tests compare it with the
+    // default heap).
+    explicit Solver(const solver_options &options, bool array_order = false);
+    ~Solver();
+    Solver(const Solver &) = delete;
+    Solver &operator=(const Solver &) = delete;
+
+    // ---- Variables and clauses --------------------------------------------
+
+    tb_bank *bank() { return bank_; }
+    int num_vars() const { return assigns_.size; }
+    // A new variable v (the current number of variables): two empty watch
+    // lists, an empty undo list, no reason, undefined, level -1, activity
+    // 1.0, appended to the activity order. Returns v.
+    int new_variable();
+    // clause_new of a problem clause; a built clause joins the problem
+    // constraints. False when the clause is false under the current
+    // assignment.
+    bool add_problem_clause(const SatVec<Literal> &lits);
+    int num_problem_constraints() const { return constrs_.size; }
+    int num_learnts() const { return learnts_.size; }
+    // Literals waiting in the propagation queue.
+    int num_waiting() const { return queue_.size - queue_head_; }
+
+    // ---- Assignment ---------------------------------------------------------
+
+    truth_value value_of_var(int v) const { return assigns_[v]; }
+    truth_value value(Literal p) const {
+        truth_value x = assigns_[lit_var(p)];
+        return lit_sign(p) ? static_cast<truth_value>(-x) : x;
+    }
+    int level_of(int v) const { return level_[v]; }
+    Constr *reason_of(int v) const { return reason_[v]; }
+    int decision_level() const { return trail_lim_.size; }
+    int trail_size() const { return trail_.size; }
+    Literal trail_at(int i) const { return trail_[i]; }
+    int root_level() const { return root_level_; }
+    // The constraints visited when p becomes true.
+    const SatVec<Constr *> &watches_of(Literal p) const { return watches_[p]; }
+    const SatVec<Constr *> &problem_constraints() const { return constrs_; }
+    const SatVec<Clause *> &learnts() const { return learnts_; }
+
+    // If p already has a value, whether it is true. Else assigns p at the
+    // current decision level with `reason` (none at level 0), appends it to
+    // the trail and the propagation queue, and returns true.
+    bool enqueue_literal(Literal p, Constr *reason);
+    // Propagates the queue to a fixpoint; the conflicting constraint, or null.
+    Constr *propagate_units();
+    // Opens a decision level and enqueues p as its decision.
+    bool assume_literal(Literal p);
+    // Unassigns the last trail literal.
+    void unassign_last();
+    // Undoes the top decision level.
+    void cancel_level();
+    // Cancels levels until the decision level is `level` (nothing when it is
+    // already at or below it).
+    void backtrack_to(int level);
+    // First-UIP analysis of `conflict`: the learnt clause (asserting literal
+    // first) and the backjump level. Unassigns the conflict level's trail
+    // down to the implication point.
+    void analyze_conflict(Constr *conflict, SatVec<Literal> &learnt, int &backjump);
+    // Builds the learnt clause, enqueues its first literal and keeps it.
+    void record_learnt(const SatVec<Literal> &lits);
+
+    // ---- Search -------------------------------------------------------------
+
+    // The decision procedure: true when satisfiable under the assumptions.
+    bool solve_under_assumptions(const SatVec<Literal> &assumptions);
+    // One search run with a conflict limit and a learnt-clause limit (-1:
+    // none): TV_TRUE (model recorded), TV_FALSE (unsatisfiable under the
+    // assumptions) or TV_UNDEF (restart).
+    truth_value search_run(int conflict_limit, int learnt_limit);
+    // Propagates at level 0 and deletes satisfied constraints, dropping false
+    // literals from the others; false on a conflict.
+    bool simplify_at_root();
+    // Deletes the less active half of the learnt clauses (never a reason).
+    void reduce_learnts();
+
+    // ---- Activities -----------------------------------------------------------
+
+    double activity(int v) const { return activity_[v]; }
+    double var_inc() const { return var_inc_; }
+    double cla_inc() const { return cla_inc_; }
+    double var_decay() const { return var_decay_; }
+    // activity += increment (rescaling above 1e100), then v moves forward in
+    // the order. Nothing when the decay factor is negative.
+    void bump_variable(int v);
+    // activity(c) += clause increment; above 1e20 every learnt clause's
+    // activity and the increment are multiplied by 1e-20.
+    void bump_clause(Clause *c);
+    // Adds 10^n times the variable increment to the activity of every
+    // variable for which select(v) holds, rescaling whenever one exceeds
+    // 1e100, then rebuilds the order.
+    template <class Select>
+    void boost_activities(int n, Select select);
+    // Sets a variable's activity without reordering; the order is rebuilt by
+    // the caller (order_rebuild) before the next decision.
+    void set_activity_unordered(int v, double a);
+    void order_rebuild() { order_.rebuild(); }
+    ActivityOrder &order() { return order_; }
+
+    // ---- Models -----------------------------------------------------------------
+
+    // The Boolean model of the last satisfying assignment (1 true), one entry
+    // per variable; empty after an unsatisfiable run.
+    const SatVec<std::uint8_t> &bool_model() const { return model_; }
+    // The theory model: one value per term id (kind 0 where not written).
+    const SatVec<ts_value> &theory_model() const { return theory_model_; }
+
+    // ---- Reports ------------------------------------------------------------------
+
+    void print_dimacs(FILE *out);
+    void print_statistics(FILE *out, const char *prefix);
+    void print_activity_table(FILE *out);
+    void print_model_view(FILE *out);
+    void print_trail_view(FILE *out);
+    // "!" for a negated literal, then the atom in its readable form.
+    void print_literal(FILE *out, Literal p);
+    // "{" literals "," ... "}", each with "@level(" T/F/? ")".
+    void print_literal_vector(FILE *out, const SatVec<Literal> &lits);
+
+    // ---- Statistics -----------------------------------------------------------------
+
+    std::int64_t starts() const { return starts_; }
+    std::int64_t decisions() const { return decisions_; }
+    std::int64_t conflicts() const { return conflicts_; }
+    std::int64_t propagations() const { return propagations_; }
+    double progress() const { return progress_; }
+
+    // When set, every decision literal is appended to it (tests).
+    SatVec<Literal> *decision_log = nullptr;
+
+private:
+    friend class Clause;
+    friend bool clause_new(Solver &, const SatVec<Literal> &, bool, Clause **);
+
+    void print_atom(FILE *out, int v);
+    void rescale_clause_activities();
+    void remove_constraint(Constr *c) { c->remove(*this, false); }
+    void clear_queue() {
+        queue_.clear();
+        queue_head_ = 0;
+    }
+    double progress_estimate();
+    bool all_assigned() const { return trail_.size == assigns_.size; }
+
+    // ---- Theory layer (theory_layer.cpp) ----
+    void tl_start_solve();
+    void tl_push_backtrack_points();
+    void tl_pop_backtrack_points();
+    // The approximate step at a propagation fixpoint: TV_UNDEF to go on with
+    // the search step, TV_TRUE to propagate again (clauses were added and
+    // literals wait), TV_FALSE when the search run must answer false.
+    truth_value tl_approximate_step();
+    // The complete step once every variable is assigned: TV_TRUE when every
+    // theory solver is consistent, TV_UNDEF to propagate again, TV_FALSE for
+    // unsatisfiable.
+    truth_value tl_complete_step();
+    void tl_theory_model();
+    void tl_end_solve();
+
+    tb_bank *bank_;
+
+    // Theory-layer tables.
+    SatVec<std::uint8_t> trigger_flags_;  // per Literal
+    SatVec<TheoryStats> ts_stats_;        // per theory solver of the current solve
+
+    // Options.
+    int solver_mode_;
+    bool multiple_math_solvers_, early_pruning_, forward_reasoning_;
+    bool triggering_, triggering2_, keep_theory_conflicts_, validate_theory_conflicts_;
+    int ms_flags_;
+    bool restarts_;
+    int eq_layering_;
+    bool static_learning_, diff_trans_static_learning_;
+    int bool_only_;
+
+    // Constraint lists.
+    SatVec<Constr *> constrs_;          // problem constraints
+    SatVec<Clause *> theory_clauses_;   // kept theory clauses (never deleted)
+    SatVec<Clause *> learnts_;          // deletable learnt clauses
+
+    double cla_inc_ = 1.0, cla_decay_ = 1.0;
+    SatVec<double> activity_;
+    double var_inc_ = 1.0, var_decay_ = 1.0;
+    ActivityOrder order_;
+
+    SatVec<SatVec<Constr *>> watches_;  // per Literal: visited when that literal becomes true
+    SatVec<SatVec<Constr *>> undos_;    // per variable
+    SatVec<Literal> queue_;             // propagation queue, from queue_head_
+    int queue_head_ = 0;
+    SatVec<truth_value> assigns_;       // per variable
+    SatVec<Literal> trail_;
+    SatVec<int> trail_lim_;             // trail size when each open level began
+    SatVec<Constr *> reason_;           // per variable; null for decisions and level 0
+    SatVec<int> level_;                 // per variable; -1 when unassigned
+    int root_level_ = 0;
+
+    std::int64_t starts_ = 0, decisions_ = 0, conflicts_ = 0, propagations_ = 0;
+    double progress_ = 0.0;
+
+    SatVec<std::uint8_t> model_;
+    SatVec<ts_value> theory_model_;
+
+    // Skipping simplification at the root when nothing changed there: the
+    // trail size and the count of clauses made at the last full pass.
+    int simp_trail_ = -1;
+    std::int64_t simp_made_ = -1;
+    std::int64_t clauses_made_ = 0;
+
+    // Scratch of the conflict analysis; `seen_` is all clear between calls.
+    SatVec<std::uint8_t> seen_;
+    SatVec<int> seen_vars_;
+    SatVec<Literal> reason_scratch_;
+    SatVec<Literal> learnt_scratch_;
+    SatVec<Literal> copy_scratch_;
+};
+
+template <class Select>
+void Solver::boost_activities(int n, Select select) {
+    double factor = std::pow(10.0, n);
+    order_.begin_unordered_changes();
+    for (int v = 0; v < num_vars(); ++v) {
+        if (!select(v)) continue;
+        activity_[v] += factor * var_inc_;
+        if (activity_[v] > 1e100) order_.rescale();
+    }
+    order_.rebuild();
+}
