@@ -53,7 +53,6 @@ static void lpw_translate(LpTranslation *t, int row) {
     const StoredConstraint &c = store->rows[row];
     if (!(c.kind & MSX_LINEAR))
         msg_internal("arith/lp_wrapper.cpp", __LINE__, "non-linear row c%i pushed to the LP sub-solver", row);
-    f.linear = true;
     f.relation = c.relation;
     f.length = c.n;
     f.integral = (c.kind & MSX_INTEGER) != 0;
@@ -132,8 +131,8 @@ static void lpw_rebuild_if_stale(LpWrapper *w) {
     lpw_make_model(w);
 }
 
-// Appends a row to the model. `shift_exact` >= 0 records an inexact shift
-// with its exact right-hand side.
+// Appends the row of `f` with the given type and right-hand side to the
+// model; an `inexact` one is recorded with its exact right-hand side.
 static void lpw_add_row(LpWrapper *w, const LpRowForm &f, int type, double rhs, bool inexact,
                         double exact_rhs) {
     static REAL no_value = 0;

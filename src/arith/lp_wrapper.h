@@ -40,7 +40,6 @@ constexpr double LPW_STRICT_SHIFT = 0.01;
 // changed (rows never change): sum of values[k] * x_columns[k] TYPE rhs.
 struct LpRowForm {
     bool translated = false;
-    bool linear = false;
     int relation = 0;           // the stored relation code
     int length = -1;            // the row's stored n
     std::vector<int> columns;   // variables with a non-zero coefficient, ascending

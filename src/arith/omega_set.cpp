@@ -11,6 +11,8 @@
 #include <isl/val.h>
 #include <isl/val_gmp.h>
 
+#include <utility>
+
 #include "util/msg.h"
 
 // isl reported an error (or returned nothing): no answer can be given.
@@ -95,31 +97,10 @@ void omega_set_add(OmegaSet *set, OmegaRelation relation, const OmegaAffine &for
     set->base = omega_constrain(set->context, set->dimension, set->base, relation == OMEGA_EQ, form);
 }
 
-// The set as one isl set: the base minus every hyperplane.
-static isl_set *omega_build(OmegaSet *set) {
+// Reads the coordinates of `point` (consumed); false for a void point.
+static bool omega_read_point(OmegaSet *set, isl_point *point, std::vector<mpz_class> &values) {
     OmegaContext *context = set->context;
-    isl_basic_set *base = omega_check(context, isl_basic_set_copy(set->base));
-    isl_set *result = omega_check(context, isl_set_from_basic_set(base));
-    for (const OmegaAffine &hole : set->holes) {
-        isl_basic_set *plane = omega_universe(context, set->dimension);
-        plane = omega_constrain(context, set->dimension, plane, true, hole);
-        isl_set *cut = omega_check(context, isl_set_from_basic_set(plane));
-        result = omega_check(context, isl_set_subtract(result, cut));
-    }
-    return result;
-}
-
-bool omega_set_is_empty(OmegaSet *set) {
-    isl_set *s = omega_build(set);
-    isl_bool empty = isl_set_is_empty(s);
-    isl_set_free(s);
-    if (empty == isl_bool_error) omega_fail(set->context);
-    return empty == isl_bool_true;
-}
-
-bool omega_set_sample(OmegaSet *set, std::vector<mpz_class> &values) {
-    OmegaContext *context = set->context;
-    isl_point *point = omega_check(context, isl_set_sample_point(omega_build(set)));
+    omega_check(context, point);
     isl_bool is_void = isl_point_is_void(point);
     if (is_void == isl_bool_error) omega_fail(context);
     if (is_void == isl_bool_true) {
@@ -136,5 +117,69 @@ bool omega_set_sample(OmegaSet *set, std::vector<mpz_class> &values) {
         isl_val_free(v);
     }
     isl_point_free(point);
+    return true;
+}
+
+// Index of the first hole whose hyperplane holds `values`, -1 for none.
+static int omega_hole_at(const OmegaSet *set, const std::vector<mpz_class> &values) {
+    mpz_class v;
+    for (size_t k = 0; k < set->holes.size(); k++) {
+        const OmegaAffine &hole = set->holes[k];
+        v = hole.constant;
+        for (const auto &term : hole.terms) v += term.second * values[term.first];
+        if (v == 0) return (int)k;
+    }
+    return -1;
+}
+
+// A point of the set, by a depth-first search over conjunctions: a sample
+// of the current conjunction that lies on no hyperplane is a point of the
+// set; otherwise the search goes on with the two sides (form <= -1 and
+// form >= 1) of the first hyperplane it lies on. Each branch excludes the
+// hyperplane it split on, so every path ends after at most one split per
+// disequality. The stack holds the conjunctions still to try.
+static bool omega_find_point(OmegaSet *set, std::vector<mpz_class> &values) {
+    OmegaContext *context = set->context;
+    std::vector<isl_basic_set *> pending;
+    pending.push_back(omega_check(context, isl_basic_set_copy(set->base)));
+    bool found = false;
+    while (!pending.empty() && !found) {
+        isl_basic_set *bset = pending.back();
+        pending.pop_back();
+        isl_basic_set *probe = omega_check(context, isl_basic_set_copy(bset));
+        if (!omega_read_point(set, isl_basic_set_sample_point(probe), values)) {
+            isl_basic_set_free(bset);
+            continue;
+        }
+        int k = omega_hole_at(set, values);
+        if (k < 0) {
+            found = true;
+            isl_basic_set_free(bset);
+            break;
+        }
+        // form >= 1 and -form >= 1; the second is tried first.
+        OmegaAffine side = set->holes[k];
+        side.constant -= 1;
+        isl_basic_set *above = omega_constrain(context, set->dimension,
+                                               omega_check(context, isl_basic_set_copy(bset)), false, side);
+        for (auto &term : side.terms) term.second = -term.second;
+        side.constant = -set->holes[k].constant - 1;
+        isl_basic_set *below = omega_constrain(context, set->dimension, bset, false, side);
+        pending.push_back(above);
+        pending.push_back(below);
+    }
+    for (isl_basic_set *bset : pending) isl_basic_set_free(bset);
+    return found;
+}
+
+bool omega_set_is_empty(OmegaSet *set) {
+    std::vector<mpz_class> values;
+    return !omega_find_point(set, values);
+}
+
+bool omega_set_sample(OmegaSet *set, std::vector<mpz_class> &values) {
+    std::vector<mpz_class> found;
+    if (!omega_find_point(set, found)) return false;
+    values = std::move(found);
     return true;
 }

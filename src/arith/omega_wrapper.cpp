@@ -96,7 +96,7 @@ int oow_is_satisfiable(OmegaWrapper *w) {
     for (int r : w->rows) oow_add_row(set, w->store->rows[r]);
     int answer = 0;
     std::vector<mpz_class> values;
-    if (!omega_set_is_empty(set) && omega_set_sample(set, values)) {
+    if (omega_set_sample(set, values)) {
         // Entries beyond n keep the values of earlier checks.
         if ((int)w->model.size() < n + 1) w->model.resize(n + 1);
         for (int i = 1; i <= n; i++) w->model[i] = values[i];

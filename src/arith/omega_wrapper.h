@@ -2,9 +2,9 @@
 //
 // Decides the linear integer rows that the layered math solver pushes to it
 // exactly, as a Presburger problem. Each check builds one fresh integer set
-// over x1 .. xn (n the store's variable count) from all pushed rows, asks
-// whether it is empty and, when it is not, reads an integer model off a
-// sample point. Rows reach the set scaled by the least common multiple of
+// over x1 .. xn (n the store's variable count) from all pushed rows and
+// looks for an integer point of it: the rows are unsatisfiable when there is
+// none, and otherwise the point is the model. Rows reach the set scaled by the least common multiple of
 // their denominators, with exact big-integer coefficients.
 #pragma once
 

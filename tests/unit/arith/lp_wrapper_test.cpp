@@ -245,17 +245,22 @@ TEST_F(LpTest, NewVariablesAddColumnsAndIntegerColumnsAreMarked) {
 
 TEST_F(LpTest, PointTestToleranceIsEpsilonSquared) {
     // x is forced to the value; the disequality x != 0 is tested at the
-    // point. Values farther from 0 than 0.0001 pass without any solve for
-    // the disequality.
+    // point. Values farther from 0 than epsilon squared pass without any
+    // solve for the disequality.
     struct Case {
         const char *value;
+        double epsilon;
         bool passes;
     };
-    const Case cases[] = {{"1/5", true}, {"-1/5", true}, {"1/20000", false}, {"0", false}};
+    const Case cases[] = {
+        {"1/5", 0.01, true},     {"-1/5", 0.01, true}, {"1/20000", 0.01, false},
+        {"1/20000", 0.001, true}, {"0", 0.01, false},
+    };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.value);
+        SCOPED_TRACE(std::string(c.value) + " with epsilon " + std::to_string(c.epsilon));
         ConstraintStorage *s = msx_create();
         LpWrapper *w = lpw_create(s);
+        lpw_set_epsilon(w, c.epsilon);
         mpq_class minus = -rational(c.value);
         lpw_push(w, add_row(s, {{1, "1"}}, minus.get_str().c_str(), MS_EQ));
         lpw_push(w, add_row(s, {{1, "1"}}, "0", MS_NE));
@@ -264,8 +269,8 @@ TEST_F(LpTest, PointTestToleranceIsEpsilonSquared) {
             EXPECT_EQ(answer, 1);
             EXPECT_EQ(w->diseq_solves, 0);
         } else {
-            // The halves x >= 0.01 and x <= -0.01 both fail, but only by the
-            // shift of a real disequality: no refutation.
+            // The halves x >= epsilon and x <= -epsilon both fail, but only
+            // by the shift of a real disequality: no refutation.
             EXPECT_EQ(answer, 2);
             EXPECT_GT(w->diseq_solves, 0);
         }

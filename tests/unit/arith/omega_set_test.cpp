@@ -49,6 +49,7 @@ TEST_F(OmegaSetTest, EmptinessAndSamplePointsOfIntegerSets) {
     const Case cases[] = {
         {"2x = 1", 1, {{OMEGA_EQ, {{1, "2"}}, "-1"}}, true},
         {"x != 0 alone", 1, {{OMEGA_NE, {{1, "1"}}, "0"}}, false},
+        {"x != 5 alone", 1, {{OMEGA_NE, {{1, "1"}}, "-5"}}, false},
         {"x = 0 and x != 0", 1, {{OMEGA_EQ, {{1, "1"}}, "0"}, {OMEGA_NE, {{1, "1"}}, "0"}}, true},
         {"0 <= x <= 2 without 0 and 2", 1,
          {{OMEGA_GE, {{1, "1"}}, "0"},
