@@ -98,6 +98,9 @@ void compute_row(BfSolver *bf, int c) {
     RowEdges &r = row_edges(bf, c);
     const Polynomial *p = msx_polynomial(bf->store, c);
     int x = poly_plus_variable(p), y = poly_minus_variable(p);
+    // Node v + 2 and source edge 3v must stay within the graph's ids.
+    if (x > (1 << 28) || y > (1 << 28))
+        msg_internal("arith/bf_solver.cpp", __LINE__, "variable number of row c%d out of range", c);
     mpq_class k;
     poly_constant(k, p);
     mpq_class minus_k = -k;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -145,6 +146,80 @@ TEST(BellmanFord, SymbolicWeights) {
     bf.add_edge(2, 3, 2, zero);
     bf.start(0);
     EXPECT_EQ(bf.propagate(), 0);
+}
+
+// Random graphs against Floyd-Warshall: the answer agrees, a reported cycle
+// is a closed walk of negative weight, and final distances satisfy every
+// edge. Each graph is searched twice, the second time over the reused
+// objects of the first.
+TEST(BellmanFord, RandomGraphsAgreeWithFloydWarshall) {
+    std::mt19937 rng(777);
+    BellmanFord bf;
+    int negative = 0;
+    const int rounds = 400;
+    for (int round = 0; round < rounds; ++round) {
+        const int n = 2 + (int)(rng() % 25);  // nodes 2 .. n + 1
+        const int m = (int)(rng() % (2 * n + 1));
+        struct E {
+            int id, from, to;
+            mpq_class w;
+        };
+        std::vector<E> edges;
+        for (int i = 0; i < m; ++i) {
+            int a = 2 + (int)(rng() % n), b = 2 + (int)(rng() % n);
+            mpq_class w((long)(rng() % 13) - 3, 1 + (long)(rng() % 2));
+            edges.push_back({1000 + i, a, b, w});
+        }
+        std::vector<std::vector<mpq_class>> d(n + 2, std::vector<mpq_class>(n + 2));
+        std::vector<std::vector<bool>> inf(n + 2, std::vector<bool>(n + 2, true));
+        for (int i = 2; i < n + 2; ++i) inf[i][i] = false;
+        for (const E &e : edges)
+            if (inf[e.from][e.to] || e.w < d[e.from][e.to]) {
+                inf[e.from][e.to] = false;
+                d[e.from][e.to] = e.w;
+            }
+        for (int k = 2; k < n + 2; ++k)
+            for (int i = 2; i < n + 2; ++i)
+                for (int j = 2; j < n + 2; ++j)
+                    if (!inf[i][k] && !inf[k][j] && (inf[i][j] || d[i][k] + d[k][j] < d[i][j])) {
+                        inf[i][j] = false;
+                        d[i][j] = d[i][k] + d[k][j];
+                    }
+        bool has_negative = false;
+        for (int i = 2; i < n + 2; ++i) has_negative |= d[i][i] < 0;
+        negative += has_negative;
+
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<int> nodes;
+            for (int i = 2; i < n + 2; ++i) nodes.push_back(i);
+            bf.reset();
+            bf.add_node(0);
+            bf.start(0);
+            for (int i : nodes) {
+                bf.add_node(i);
+                bf.add_edge(i, 0, i, mpq_class(0));
+            }
+            for (const E &e : edges) bf.add_edge(e.id, e.from, e.to, e.w);
+            bf.start(0);
+            int r = bf.propagate();
+            ASSERT_EQ(r, has_negative ? 0 : 1) << "round " << round;
+            const BfGraph &g = bf.graph();
+            if (r == 0) {
+                const std::vector<int> &c = bf.cycle();
+                mpq_class sum = 0;
+                for (std::size_t i = 0; i < c.size(); ++i) {
+                    sum += g.edge(c[i])->weight;
+                    const BfEdge *next = g.edge(c[(i + 1) % c.size()]);
+                    EXPECT_EQ(g.edge(c[i])->from, next->to) << "round " << round;
+                }
+                EXPECT_LT(sum, 0) << "round " << round;
+            } else {
+                for (const E &e : edges) EXPECT_LE(bf.distance(e.to), bf.distance(e.from) + e.w) << "round " << round;
+            }
+        }
+    }
+    EXPECT_GT(negative, rounds / 5);
+    EXPECT_LT(negative, rounds - rounds / 5);
 }
 
 }  // namespace

@@ -399,21 +399,35 @@ bool holds(const RowSpec &r, const std::vector<mpq_class> &values) {
 // has a solution x_v = d(zero) - d(x_v) in that box.
 bool integer_reference(const std::vector<RowSpec> &rows, int nvars) {
     const int R = 9;
-    std::vector<mpq_class> values(nvars + 1, mpq_class(0));
-    std::vector<int> iv(nvars + 1, -R);
+    // Constants are halves here: compare 2 * (x_a - x_b + k) with 0 in
+    // machine integers.
+    struct Fast {
+        int a, b;
+        long k2;
+        int rel;
+    };
+    std::vector<Fast> fast;
+    for (const RowSpec &r : rows) {
+        mpq_class k2 = r.k * 2;
+        EXPECT_EQ(k2.get_den(), 1);
+        fast.push_back({r.a, r.b, k2.get_num().get_si(), r.rel});
+    }
+    std::vector<long> x(nvars + 1, -R);
+    x[0] = 0;
     for (;;) {
-        for (int v = 1; v <= nvars; ++v) values[v] = iv[v];
         bool ok = true;
-        for (const RowSpec &r : rows)
-            if (!holds(r, values)) {
+        for (const Fast &r : fast) {
+            long lhs = 2 * (x[r.a] - x[r.b]) + r.k2;
+            if (r.rel == MS_LT ? lhs >= 0 : r.rel == MS_LE ? lhs > 0 : lhs != 0) {
                 ok = false;
                 break;
             }
+        }
         if (ok) return true;
         int v = 1;
-        while (v <= nvars && iv[v] == R) iv[v++] = -R;
+        while (v <= nvars && x[v] == R) x[v++] = -R;
         if (v > nvars) return false;
-        ++iv[v];
+        ++x[v];
     }
 }
 
@@ -465,8 +479,8 @@ const int REAL_VARS = 3;  // x4..x6 real
 bool reference(const std::vector<RowSpec> &rows) {
     std::vector<RowSpec> ints, reals;
     for (const RowSpec &r : rows) {
-        int v = r.a ? r.a : r.b;
-        if (v == 0 || v <= INT_VARS)
+        int v = r.a ? r.a : r.b;  // 0 for a constant row, decided exactly as a real one
+        if (v != 0 && v <= INT_VARS)
             ints.push_back(r);
         else
             reals.push_back(r);
@@ -506,7 +520,7 @@ TEST_F(Bf, RandomStacksAgreeWithExactReference) {
         return r;
     };
 
-    for (int step = 0; step < 2500; ++step) {
+    for (int step = 0; step < 6000; ++step) {
         int op = (int)(rng() % 10);
         if (op < 5 && stack.size() < 9) {
             int r = (specs.size() > 1 && rng() % 4 == 0) ? 1 + (int)(rng() % (specs.size() - 1)) : make_row();
