@@ -16,7 +16,7 @@ namespace {
 
 using Terms = std::vector<std::pair<int, const char *>>;
 
-struct RowSpec {
+struct RowDef {
     Terms terms;
     const char *constant;
     int relation;
@@ -153,7 +153,7 @@ TEST_F(LpTest, ChecksDecideRowsOverFreeColumns) {
     struct Case {
         const char *name;
         bool integer;
-        std::vector<RowSpec> rows;
+        std::vector<RowDef> rows;
         int answer;
         double x1;  // checked when the answer is 1
     };
@@ -173,7 +173,7 @@ TEST_F(LpTest, ChecksDecideRowsOverFreeColumns) {
         ConstraintStorage *s = msx_create();
         if (c.integer) msx_mark_integer(s, 1);
         LpWrapper *w = lpw_create(s);
-        for (const RowSpec &r : c.rows) lpw_push(w, add_row(s, r.terms, r.constant, r.relation));
+        for (const RowDef &r : c.rows) lpw_push(w, add_row(s, r.terms, r.constant, r.relation));
         EXPECT_EQ(lpw_is_satisfiable(w), c.answer);
         if (c.answer == 1) {
             EXPECT_NEAR(lpw_value(w, 1), c.x1, 1e-6);

@@ -15,7 +15,7 @@ namespace {
 
 using Terms = std::vector<std::pair<int, const char *>>;
 
-struct RowSpec {
+struct RowDef {
     Terms terms;  // coefficients as rationals, "1/2"
     const char *constant;
     int relation;
@@ -28,34 +28,34 @@ mpq_class rational(const char *text) {
 }
 
 // Adds the row sum(coefficient * x_var) + constant REL 0.
-int add_row(ConstraintStorage *store, const RowSpec &spec) {
+int add_row(ConstraintStorage *store, const RowDef &row) {
     Polynomial *lhs = poly_new(), *term = poly_new(), *c = poly_new(), *zero = poly_new();
-    for (const auto &t : spec.terms) {
+    for (const auto &t : row.terms) {
         poly_set_variable(term, t.first);
         poly_set_rational(c, rational(t.second));
         EXPECT_TRUE(poly_mul(term, term, c));
         poly_add(lhs, lhs, term);
     }
-    poly_set_rational(c, rational(spec.constant));
+    poly_set_rational(c, rational(row.constant));
     poly_add(lhs, lhs, c);
-    int row = msx_add(store, lhs, spec.relation, zero);
+    int number = msx_add(store, lhs, row.relation, zero);
     poly_free(lhs);
     poly_free(term);
     poly_free(c);
     poly_free(zero);
-    return row;
+    return number;
 }
 
 // The value of the row's left-hand side at the model of the sub-solver.
-mpq_class row_value(const RowSpec &spec, const OmegaWrapper *w) {
-    mpq_class v = rational(spec.constant);
-    for (const auto &t : spec.terms) v += rational(t.second) * mpq_class(w->model[t.first]);
+mpq_class row_value(const RowDef &row, const OmegaWrapper *w) {
+    mpq_class v = rational(row.constant);
+    for (const auto &t : row.terms) v += rational(t.second) * mpq_class(w->model[t.first]);
     return v;
 }
 
-bool row_holds(const RowSpec &spec, const OmegaWrapper *w) {
-    int s = sgn(row_value(spec, w));
-    switch (spec.relation) {
+bool row_holds(const RowDef &row, const OmegaWrapper *w) {
+    int s = sgn(row_value(row, w));
+    switch (row.relation) {
     case MS_LT: return s < 0;
     case MS_EQ: return s == 0;
     case MS_LE: return s <= 0;
@@ -81,13 +81,13 @@ struct OmegaTest : ::testing::Test {
         msg_set_streams(stdout, stderr);
         std::fclose(capture);
     }
-    void push(const RowSpec &spec) { oow_push(oo, add_row(store, spec)); }
+    void push(const RowDef &row) { oow_push(oo, add_row(store, row)); }
 };
 
 TEST_F(OmegaTest, ChecksDecideIntegerRowsExactly) {
     struct Case {
         const char *name;
-        std::vector<RowSpec> rows;
+        std::vector<RowDef> rows;
         int answer;
     };
     const Case cases[] = {
@@ -120,10 +120,10 @@ TEST_F(OmegaTest, ChecksDecideIntegerRowsExactly) {
         ConstraintStorage *s = msx_create();
         msx_set_all_int(s);
         OmegaWrapper *w = oow_create(s);
-        for (const RowSpec &r : c.rows) oow_push(w, add_row(s, r));
+        for (const RowDef &r : c.rows) oow_push(w, add_row(s, r));
         EXPECT_EQ(oow_is_satisfiable(w), c.answer);
         if (c.answer == 1) {
-            for (const RowSpec &r : c.rows) EXPECT_TRUE(row_holds(r, w)) << row_value(r, w).get_str();
+            for (const RowDef &r : c.rows) EXPECT_TRUE(row_holds(r, w)) << row_value(r, w).get_str();
         }
         oow_destroy(w);
         msx_destroy(s);
