@@ -374,14 +374,14 @@ TEST_F(Bf, DeepStacksAndLargeRowNumbers) {
 
 // --- Property test: random stacks against an exact reference ---------------
 
-struct RowSpec {
+struct RowCase {
     int a, b;  // x_a - x_b + k REL 0; 0 for a missing variable
     mpq_class k;
     int rel;  // as stored (1, 2 or 3)
 };
 
 // Exact evaluation of a row at rational values (values[0] = 0).
-bool holds(const RowSpec &r, const std::vector<mpq_class> &values) {
+bool holds(const RowCase &r, const std::vector<mpq_class> &values) {
     mpq_class lhs = r.k;
     if (r.a) lhs += values[r.a];
     if (r.b) lhs -= values[r.b];
@@ -397,7 +397,7 @@ bool holds(const RowSpec &r, const std::vector<mpq_class> &values) {
 // [-R, R]. With three variables and integer bounds of at most 3 after
 // rounding, shortest-path distances lie in [-9, 0], so a satisfiable stack
 // has a solution x_v = d(zero) - d(x_v) in that box.
-bool integer_reference(const std::vector<RowSpec> &rows, int nvars) {
+bool integer_reference(const std::vector<RowCase> &rows, int nvars) {
     const int R = 9;
     // Constants are halves here: compare 2 * (x_a - x_b + k) with 0 in
     // machine integers.
@@ -407,7 +407,7 @@ bool integer_reference(const std::vector<RowSpec> &rows, int nvars) {
         int rel;
     };
     std::vector<Fast> fast;
-    for (const RowSpec &r : rows) {
+    for (const RowCase &r : rows) {
         mpq_class k2 = r.k * 2;
         EXPECT_EQ(k2.get_den(), 1);
         fast.push_back({r.a, r.b, k2.get_num().get_si(), r.rel});
@@ -433,7 +433,7 @@ bool integer_reference(const std::vector<RowSpec> &rows, int nvars) {
 
 // Real rows: Floyd-Warshall over symbolic weights c + k*delta on the
 // variables and the zero node.
-bool real_reference(const std::vector<RowSpec> &rows, int first, int last) {
+bool real_reference(const std::vector<RowCase> &rows, int first, int last) {
     int n = last - first + 2;  // node 0 is zero, node i is x_{first + i - 1}
     auto node = [&](int v) { return v == 0 ? 0 : v - first + 1; };
     struct W {
@@ -460,7 +460,7 @@ bool real_reference(const std::vector<RowSpec> &rows, int first, int last) {
         w.k = k;
         relax(d[node(from)][node(to)], w, W{false, 0, 0});
     };
-    for (const RowSpec &r : rows) {
+    for (const RowCase &r : rows) {
         // x_a - x_b + k REL 0: x_a - x_b <= -k (strict: -k - delta).
         edge(r.a, r.b, -r.k, r.rel == MS_LT ? -1 : 0);
         if (r.rel == MS_EQ) edge(r.b, r.a, r.k, 0);
@@ -476,9 +476,9 @@ bool real_reference(const std::vector<RowSpec> &rows, int first, int last) {
 const int INT_VARS = 3;   // x1..x3 integer
 const int REAL_VARS = 3;  // x4..x6 real
 
-bool reference(const std::vector<RowSpec> &rows) {
-    std::vector<RowSpec> ints, reals;
-    for (const RowSpec &r : rows) {
+bool reference(const std::vector<RowCase> &rows) {
+    std::vector<RowCase> ints, reals;
+    for (const RowCase &r : rows) {
         int v = r.a ? r.a : r.b;  // 0 for a constant row, decided exactly as a real one
         if (v != 0 && v <= INT_VARS)
             ints.push_back(r);
@@ -494,7 +494,7 @@ TEST_F(Bf, RandomStacksAgreeWithExactReference) {
     const char *constants[] = {"-2", "-3/2", "-1", "-1/2", "0", "1/2", "1", "3/2", "2", "0", "1"};
     const char *tiny[] = {"1/1000000", "-1/1000000", "1/300000", "-1/300000"};
     const int relations[] = {MS_LT, MS_LE, MS_EQ, MS_GT, MS_GE, MS_LE, MS_LT};
-    std::vector<RowSpec> specs(1);  // by row number
+    std::vector<RowCase> by_row(1);  // by row number
     std::vector<int> stack;
     int checks = 0, sat = 0;
 
@@ -511,11 +511,11 @@ TEST_F(Bf, RandomStacksAgreeWithExactReference) {
         int rel = relations[rng() % 7];
         int r = row(a, b, k, rel);
         // As stored: ">" and ">=" negated.
-        RowSpec s{a, b, mpq_class(k), rel};
+        RowCase s{a, b, mpq_class(k), rel};
         if (rel == MS_GT || rel == MS_GE) {
-            s = RowSpec{b, a, -mpq_class(k), rel == MS_GT ? MS_LT : MS_LE};
+            s = RowCase{b, a, -mpq_class(k), rel == MS_GT ? MS_LT : MS_LE};
         }
-        specs.push_back(s);
+        by_row.push_back(s);
         EXPECT_TRUE(msx_is_bf(store, r));
         return r;
     };
@@ -523,7 +523,7 @@ TEST_F(Bf, RandomStacksAgreeWithExactReference) {
     for (int step = 0; step < 6000; ++step) {
         int op = (int)(rng() % 10);
         if (op < 5 && stack.size() < 9) {
-            int r = (specs.size() > 1 && rng() % 4 == 0) ? 1 + (int)(rng() % (specs.size() - 1)) : make_row();
+            int r = (by_row.size() > 1 && rng() % 4 == 0) ? 1 + (int)(rng() % (by_row.size() - 1)) : make_row();
             bf_push(bf, r);
             stack.push_back(r);
         } else if (op < 7 && !stack.empty()) {
@@ -534,8 +534,8 @@ TEST_F(Bf, RandomStacksAgreeWithExactReference) {
         }
         if (rng() % 2) continue;
 
-        std::vector<RowSpec> rows;
-        for (int r : stack) rows.push_back(specs[r]);
+        std::vector<RowCase> rows;
+        for (int r : stack) rows.push_back(by_row[r]);
         bool expected = reference(rows);
         int got = bf_is_satisfiable(bf);
         ++checks;
@@ -545,14 +545,14 @@ TEST_F(Bf, RandomStacksAgreeWithExactReference) {
             std::vector<mpq_class> values(INT_VARS + REAL_VARS + 1, mpq_class(0));
             for (int v = 1; v <= INT_VARS + REAL_VARS; ++v) values[v] = value(v);
             for (int v = 1; v <= INT_VARS; ++v) EXPECT_EQ(values[v], floor(values[v].get_d())) << "step " << step;
-            for (int r : stack) EXPECT_TRUE(holds(specs[r], values)) << "step " << step << " row c" << r;
+            for (int r : stack) EXPECT_TRUE(holds(by_row[r], values)) << "step " << step << " row c" << r;
         } else {
             std::vector<int> conf = conflict();
             ASSERT_FALSE(conf.empty());
-            std::vector<RowSpec> core;
+            std::vector<RowCase> core;
             for (int r : conf) {
                 EXPECT_NE(std::find(stack.begin(), stack.end(), r), stack.end()) << "step " << step;
-                core.push_back(specs[r]);
+                core.push_back(by_row[r]);
             }
             EXPECT_FALSE(reference(core)) << "step " << step;
         }

@@ -4,7 +4,8 @@
 
 #include <cstdio>
 #include <functional>
-#include <set>
+#include <algorithm>
+#include <vector>
 #include <string>
 
 #include "util/msg.h"
@@ -35,12 +36,11 @@ MsBitSet set_of(std::initializer_list<int> members) {
 }
 
 TEST(HashWords, DistinctThirtyOneBitWordsFixedAcrossRuns) {
-    std::set<int> seen;
-    for (int i = 0; i < 20000; ++i) {
-        int w = msx_hash_word(i);
-        EXPECT_GE(w, 0);
-        EXPECT_TRUE(seen.insert(w).second) << i;
-    }
+    std::vector<int> words;
+    for (int i = 0; i < 20000; ++i) words.push_back(msx_hash_word(i));
+    std::sort(words.begin(), words.end());
+    EXPECT_GE(words.front(), 0);
+    EXPECT_EQ(std::adjacent_find(words.begin(), words.end()), words.end());
     // Raw 32-bit Mersenne Twister output is fixed by the standard, so these
     // words are the same with every standard library (the values were
     // checked against an independent implementation of the generator).
@@ -154,11 +154,10 @@ TEST_F(Cache, CollisionKeepsOnlyTheSecondSet) {
     // Two different sets with the same bucket: search for one.
     MsBitSet a = set_of({1});
     int target = a.hash % 65537;
-    MsBitSet b;
-    for (int i = 2;; ++i) {
-        b = set_of({i});
-        if (b.hash % 65537 == target) break;
-    }
+    int other = 2;
+    while ((MSX_HASH_EMPTY_SET ^ msx_hash_word(other)) % 65537 != target) ++other;
+    MsBitSet b = set_of({other});
+    ASSERT_EQ(b.hash % 65537, target);
     msx_cache_insert(c, &a, 1);
     msx_cache_insert(c, &b, 1);
     EXPECT_EQ(c->insert_collision, 1);

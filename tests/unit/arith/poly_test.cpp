@@ -281,6 +281,13 @@ TEST(Polynomial, RandomRingOperationsAgreeWithDenseReference) {
     }
 }
 
+// x_lo + ... + x_hi, summed as a balanced tree.
+P sum_of_variables(int lo, int hi) {
+    if (lo == hi) return x(lo);
+    int mid = lo + (hi - lo) / 2;
+    return sum_of_variables(lo, mid) + sum_of_variables(mid + 1, hi);
+}
+
 TEST(Polynomial, OversizedResultsAreRefused) {
     P d(42);
     P v = x(1);
@@ -296,9 +303,7 @@ TEST(Polynomial, OversizedResultsAreRefused) {
     EXPECT_FALSE(poly_pow(d.p, two.p, 1L << 40));
     EXPECT_EQ(d.str(), "42");  // refused operations leave the destination alone
 
-    P wide1, wide2;  // 2048 x 1024 monomials
-    for (int i = 1; i <= 2048; ++i) wide1 = wide1 + x(i);
-    for (int i = 1; i <= 1024; ++i) wide2 = wide2 + x(3000 + i);
+    P wide1 = sum_of_variables(1, 1025), wide2 = sum_of_variables(3001, 4024);  // 1025 x 1024 monomials
     EXPECT_FALSE(poly_mul(d.p, wide1.p, wide2.p));
     EXPECT_TRUE(poly_pow(d.p, two.p, 1000));
 }
