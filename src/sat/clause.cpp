@@ -64,8 +64,7 @@ bool clause_new(Solver &s, const SatVec<Literal> &lits, bool learnt, Clause **ou
         s.bump_clause(c);
         for (int i = 0; i < c->size(); ++i) s.bump_variable(lit_var((*c)[i]));
     }
-    s.watches_[lit_neg((*c)[0])].push(c);
-    s.watches_[lit_neg((*c)[1])].push(c);
+    s.watch_clause(c);
     *out = c;
     return true;
 }
@@ -74,9 +73,9 @@ bool clause_is_reason(Solver &s, Clause *c) { return s.reason_of(lit_var((*c)[0]
 
 // Removes the first occurrence of c from a watch list, keeping the order of
 // the rest.
-static void unwatch(SatVec<Constr *> &ws, Constr *c) {
+static void unwatch(SatVec<Watch> &ws, Clause *c) {
     int i = 0;
-    while (i < ws.size && ws[i] != c) ++i;
+    while (i < ws.size && ws[i].clause != c) ++i;
     if (i == ws.size) return;
     for (; i + 1 < ws.size; ++i) ws[i] = ws[i + 1];
     ws.pop();
@@ -89,29 +88,6 @@ void Clause::remove(Solver &s, bool release_only) {
     }
     this->~Clause();
     std::free(this);
-}
-
-bool Clause::propagate(Solver &s, Literal p) {
-    Literal np = lit_neg(p);
-    if (lits_[0] == np) {
-        lits_[0] = lits_[1];
-        lits_[1] = np;
-    }
-    if (s.value(lits_[0]) == TV_TRUE) {
-        s.watches_[p].push(this);
-        return true;
-    }
-    int n = size();
-    for (int i = 2; i < n; ++i) {
-        if (s.value(lits_[i]) != TV_FALSE) {
-            lits_[1] = lits_[i];
-            lits_[i] = np;
-            s.watches_[lit_neg(lits_[1])].push(this);
-            return true;
-        }
-    }
-    s.watches_[p].push(this);
-    return s.enqueue_literal(lits_[0], this);
 }
 
 bool Clause::simplify(Solver &s) {

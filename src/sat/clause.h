@@ -17,6 +17,7 @@
 #include "util/vec.h"
 
 class Solver;
+class Clause;
 
 class Constr {
 public:
@@ -47,6 +48,15 @@ protected:
     ~Constr() = default;  // constraints are released through remove()
 };
 
+// An entry of a watch list: the clause and, for a clause of two literals,
+// its other literal (LIT_UNDEF for longer clauses). A two-literal clause never
+// moves its watches, so propagation through it needs no clause memory except
+// to write its literal order.
+struct Watch {
+    Clause *clause;
+    Literal other;
+};
+
 class Clause final : public Constr {
 public:
     // One block from the checked allocator: the header word, the literals,
@@ -69,7 +79,12 @@ public:
     void set_activity(float a) { std::memcpy(&lits_[size()], &a, sizeof a); }
 
     void remove(Solver &s, bool release_only) override;
-    bool propagate(Solver &s, Literal p) override;
+    inline bool propagate(Solver &s, Literal p) override;  // in solver.h
+    // The watch entry of this clause in the list of the negation of one of
+    // its first two literals, `watched`.
+    Watch watch_entry(Literal watched) const {
+        return Watch{const_cast<Clause *>(this), size() == 2 ? lits_[lits_[0] == watched ? 1 : 0] : LIT_UNDEF};
+    }
     bool simplify(Solver &s) override;
     void reason_literals(Solver &s, Literal p, SatVec<Literal> &out) override;
     void count_occurrences(Solver &s, ivec *counter) override;

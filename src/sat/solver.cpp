@@ -54,7 +54,7 @@ Solver::~Solver() {
     learnts_.release();
     theory_clauses_.release();
     constrs_.release();
-    for (SatVec<Constr *> &w : watches_) w.release();
+    for (SatVec<Watch> &w : watches_) w.release();
     watches_.release();
     for (SatVec<Constr *> &u : undos_) u.release();
     undos_.release();
@@ -62,6 +62,7 @@ Solver::~Solver() {
     order_.release();
     queue_.release();
     assigns_.release();
+    lit_values_.release();
     trail_.release();
     trail_lim_.release();
     reason_.release();
@@ -81,11 +82,13 @@ Solver::~Solver() {
 
 int Solver::new_variable() {
     int v = assigns_.size;
-    watches_.push(SatVec<Constr *>());
-    watches_.push(SatVec<Constr *>());
+    watches_.push(SatVec<Watch>());
+    watches_.push(SatVec<Watch>());
     undos_.push(SatVec<Constr *>());
     reason_.push(nullptr);
     assigns_.push(TV_UNDEF);
+    lit_values_.push(TV_UNDEF);
+    lit_values_.push(TV_UNDEF);
     level_.push(-1);
     activity_.push(1.0);
     seen_.push(0);
@@ -125,38 +128,41 @@ void Solver::print_literal_vector(FILE *out, const SatVec<Literal> &lits) {
     std::fputs("}", out);
 }
 
-bool Solver::enqueue_literal(Literal p, Constr *reason) {
-    truth_value v = value(p);
-    if (v != TV_UNDEF) return v == TV_TRUE;
-    if (output_level > 5) {
-        std::fputs("TL: bind ", msg_out);
-        print_literal(msg_out, p);
-        std::fputs("\n", msg_out);
-    }
-    int x = lit_var(p);
-    assigns_[x] = lit_sign(p) ? TV_FALSE : TV_TRUE;
-    level_[x] = decision_level();
-    reason_[x] = decision_level() == 0 ? nullptr : reason;
-    trail_.push(p);
-    queue_.push(p);
-    return true;
+void Solver::trace_bind(Literal p) {
+    std::fputs("TL: bind ", msg_out);
+    print_literal(msg_out, p);
+    std::fputs("\n", msg_out);
 }
 
 Constr *Solver::propagate_units() {
     while (queue_head_ < queue_.size) {
         Literal p = queue_[queue_head_++];
+        Literal np = lit_neg(p);
         ++propagations_;
-        // The watch list is emptied and refilled in place: every constraint
+        // The watch list is emptied and refilled in place: every clause
         // visited re-registers itself, and the only list it can re-enter
         // while this one is walked is this one, at a slot already read.
-        SatVec<Constr *> &ws = watches_[p];
-        Constr **items = ws.data;
+        SatVec<Watch> &ws = watches_[p];
+        Watch *items = ws.data;
         int n = ws.size;
         ws.size = 0;
         for (int i = 0; i < n; ++i) {
-            Constr *c = items[i];
-            if (!c->propagate(*this, p)) {
-                for (int k = i + 1; k < n; ++k) ws.data[ws.size++] = items[k];
+            Watch w = items[i];
+            Clause *c = w.clause;
+            bool ok;
+            if (w.other != LIT_UNDEF) {
+                // A two-literal clause: the visit leaves it as {other, ~p} and
+                // keeps it in this list, whatever the other literal's value.
+                (*c)[0] = w.other;
+                (*c)[1] = np;
+                items[ws.size++] = w;
+                truth_value v = value(w.other);
+                ok = v == TV_TRUE || enqueue_literal(w.other, c);
+            } else {
+                ok = c->propagate(*this, p);
+            }
+            if (!ok) {
+                for (int k = i + 1; k < n; ++k) items[ws.size++] = items[k];
                 clear_queue();
                 return c;
             }
@@ -191,14 +197,18 @@ void Solver::unassign_last() {
         std::fputs("\n", msg_out);
     }
     assigns_[x] = TV_UNDEF;
+    lit_values_[p] = TV_UNDEF;
+    lit_values_[lit_neg(p)] = TV_UNDEF;
     reason_[x] = nullptr;
     level_[x] = -1;
     order_.on_unassign(x);
     trail_.pop();
+    if (undo_registrations_ == 0) return;
     SatVec<Constr *> &undo = undos_[x];
     while (undo.size > 0) {
         undo.last()->undo(*this, p);
         undo.pop();
+        --undo_registrations_;
     }
 }
 

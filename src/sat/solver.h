@@ -28,6 +28,7 @@
 #include "sat/order.h"
 #include "sat/sat_vec.h"
 #include "sat/solver_values.h"
+#include "util/msg.h"
 
 struct tb_bank;
 struct tb_term;
@@ -73,10 +74,7 @@ public:
     // ---- Assignment ---------------------------------------------------------
 
     truth_value value_of_var(int v) const { return assigns_[v]; }
-    truth_value value(Literal p) const {
-        truth_value x = assigns_[lit_var(p)];
-        return lit_sign(p) ? static_cast<truth_value>(-x) : x;
-    }
+    truth_value value(Literal p) const { return lit_values_[p]; }
     int level_of(int v) const { return level_[v]; }
     Constr *reason_of(int v) const { return reason_[v]; }
     int decision_level() const { return trail_lim_.size; }
@@ -84,20 +82,26 @@ public:
     Literal trail_at(int i) const { return trail_[i]; }
     int root_level() const { return root_level_; }
     // The constraints visited when p becomes true.
-    const SatVec<Constr *> &watches_of(Literal p) const { return watches_[p]; }
+    const SatVec<Watch> &watches_of(Literal p) const { return watches_[p]; }
     const SatVec<Constr *> &problem_constraints() const { return constrs_; }
     const SatVec<Clause *> &learnts() const { return learnts_; }
 
     // If p already has a value, whether it is true. Else assigns p at the
     // current decision level with `reason` (none at level 0), appends it to
     // the trail and the propagation queue, and returns true.
-    bool enqueue_literal(Literal p, Constr *reason);
+    inline bool enqueue_literal(Literal p, Constr *reason);
     // Propagates the queue to a fixpoint; the conflicting constraint, or null.
     Constr *propagate_units();
     // Opens a decision level and enqueues p as its decision.
     bool assume_literal(Literal p);
-    // Unassigns the last trail literal.
+    // Unassigns the last trail literal; constraints registered in its
+    // variable's undo list are told (and leave the list).
     void unassign_last();
+    // Registers c in the undo list of variable v.
+    void register_undo(int v, Constr *c) {
+        undos_[v].push(c);
+        ++undo_registrations_;
+    }
     // Undoes the top decision level.
     void cancel_level();
     // Cancels levels until the decision level is `level` (nothing when it is
@@ -183,6 +187,13 @@ private:
     friend bool clause_new(Solver &, const SatVec<Literal> &, bool, Clause **);
 
     void print_atom(FILE *out, int v);
+    void trace_bind(Literal p);
+    // Appends c to the watch lists of the negations of its literals at
+    // positions 0 and 1 (in that order).
+    void watch_clause(Clause *c) {
+        watches_[lit_neg((*c)[0])].push(c->watch_entry((*c)[0]));
+        watches_[lit_neg((*c)[1])].push(c->watch_entry((*c)[1]));
+    }
     void rescale_clause_activities();
     void remove_constraint(Constr *c) { c->remove(*this, false); }
     void clear_queue() {
@@ -233,11 +244,14 @@ private:
     double var_inc_ = 1.0, var_decay_ = 1.0;
     ActivityOrder order_;
 
-    SatVec<SatVec<Constr *>> watches_;  // per Literal: visited when that literal becomes true
+    // Per Literal: the clauses to visit when that literal becomes true.
+    SatVec<SatVec<Watch>> watches_;
     SatVec<SatVec<Constr *>> undos_;    // per variable
+    std::int64_t undo_registrations_ = 0;  // entries in all undo lists
     SatVec<Literal> queue_;             // propagation queue, from queue_head_
     int queue_head_ = 0;
     SatVec<truth_value> assigns_;       // per variable
+    SatVec<truth_value> lit_values_;    // per Literal: the value of that literal (assigns_ signed)
     SatVec<Literal> trail_;
     SatVec<int> trail_lim_;             // trail size when each open level began
     SatVec<Constr *> reason_;           // per variable; null for decisions and level 0
@@ -263,6 +277,46 @@ private:
     SatVec<Literal> learnt_scratch_;
     SatVec<Literal> copy_scratch_;
 };
+
+inline bool Solver::enqueue_literal(Literal p, Constr *reason) {
+    truth_value v = value(p);
+    if (v != TV_UNDEF) return v == TV_TRUE;
+    if (output_level > 5) trace_bind(p);
+    int x = lit_var(p);
+    assigns_[x] = lit_sign(p) ? TV_FALSE : TV_TRUE;
+    lit_values_[p] = TV_TRUE;
+    lit_values_[lit_neg(p)] = TV_FALSE;
+    int lv = trail_lim_.size;
+    level_[x] = lv;
+    reason_[x] = lv == 0 ? nullptr : reason;
+    trail_.push(p);
+    queue_.push(p);
+    return true;
+}
+
+// Defined here, where the solver is complete, so that propagation inlines it.
+inline bool Clause::propagate(Solver &s, Literal p) {
+    Literal np = lit_neg(p);
+    if (lits_[0] == np) {
+        lits_[0] = lits_[1];
+        lits_[1] = np;
+    }
+    if (s.value(lits_[0]) == TV_TRUE) {
+        s.watches_[p].push(watch_entry(np));
+        return true;
+    }
+    int n = size();
+    for (int i = 2; i < n; ++i) {
+        if (s.value(lits_[i]) != TV_FALSE) {
+            lits_[1] = lits_[i];
+            lits_[i] = np;
+            s.watches_[lit_neg(lits_[1])].push(watch_entry(lits_[1]));
+            return true;
+        }
+    }
+    s.watches_[p].push(watch_entry(np));
+    return s.enqueue_literal(lits_[0], this);
+}
 
 template <class Select>
 void Solver::boost_activities(int n, Select select) {

@@ -17,8 +17,8 @@ std::vector<Literal> lits_of(Clause *c) {
 }
 
 bool watched_by(Solver &s, Literal p, Constr *c) {
-    const SatVec<Constr *> &w = s.watches_of(p);
-    return std::count(w.begin(), w.end(), c) == 1;
+    const SatVec<Watch> &w = s.watches_of(p);
+    return std::count_if(w.begin(), w.end(), [c](const Watch &x) { return x.clause == c; }) == 1;
 }
 
 SatVec<Literal> vec_of(const std::vector<Literal> &v) {

@@ -46,14 +46,19 @@ TEST(Propagation, ConflictEmptiesTheQueueAndKeepsTheWatchListWhole) {
     ASSERT_TRUE(t.add({-1, -2}));
     ASSERT_TRUE(t.add({-1, 3}));
     ASSERT_TRUE(t.add({-1, 4}));
-    std::vector<Constr *> before(s.watches_of(to_lit(1)).begin(), s.watches_of(to_lit(1)).end());
+    auto clauses_of = [&s](Literal p) {
+        std::vector<Constr *> out;
+        for (const Watch &w : s.watches_of(p)) out.push_back(w.clause);
+        return out;
+    };
+    std::vector<Constr *> before = clauses_of(to_lit(1));
     ASSERT_EQ(before.size(), 4u);
     s.assume_literal(to_lit(1));
     Constr *conflict = s.propagate_units();
     ASSERT_NE(conflict, nullptr);
     EXPECT_EQ(conflict, s.problem_constraints()[1]);
     EXPECT_EQ(s.num_waiting(), 0);
-    std::vector<Constr *> after(s.watches_of(to_lit(1)).begin(), s.watches_of(to_lit(1)).end());
+    std::vector<Constr *> after = clauses_of(to_lit(1));
     EXPECT_EQ(after, before);
     // The clauses after the conflicting one were not visited.
     EXPECT_EQ(s.value(to_lit(3)), TV_UNDEF);
