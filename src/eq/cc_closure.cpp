@@ -1,6 +1,7 @@
 // Congruence closure: nodes, lookup table, use lists, merging and backtracking.
 #include "eq/cc_closure.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,16 +10,34 @@
 
 // ---- Undo trails ------------------------------------------------------------
 
-int cc_trail_undo(vec *trail, int height) {
+UndoTrail *cc_trail_new() {
+    UndoTrail *t = static_cast<UndoTrail *>(pool_alloc(sizeof(UndoTrail)));
+    t->capacity = 256;
+    t->count = 0;
+    t->items = static_cast<UndoTrail::entry *>(pool_xmalloc(sizeof(UndoTrail::entry) * (std::size_t)t->capacity));
+    return t;
+}
+
+void cc_trail_free(UndoTrail *t) {
+    std::free(t->items);
+    pool_free(t, sizeof(UndoTrail));
+}
+
+void cc_trail_grow(UndoTrail *t) {
+    if (t->capacity > INT_MAX / 2) msg_fatal("Out of Memory", QN_EXIT_USAGE);
+    t->capacity *= 2;
+    t->items = static_cast<UndoTrail::entry *>(
+        pool_xrealloc(t->items, sizeof(UndoTrail::entry) * (std::size_t)t->capacity));
+}
+
+int cc_trail_undo(UndoTrail *t, int height) {
     int undone = 0;
-    while (trail->count > height) {
-        std::uintptr_t addr = reinterpret_cast<std::uintptr_t>(vec_pop(trail));
-        void *old = vec_pop(trail);
-        if (addr & 1u)
-            *reinterpret_cast<int *>(addr & ~static_cast<std::uintptr_t>(1)) =
-                static_cast<int>(reinterpret_cast<std::intptr_t>(old));
+    while (t->count > height) {
+        const UndoTrail::entry &e = t->items[--t->count];
+        if (e.addr & 1u)
+            *reinterpret_cast<int *>(e.addr & ~static_cast<std::uintptr_t>(1)) = static_cast<int>(e.old);
         else
-            *reinterpret_cast<void **>(addr) = old;
+            *reinterpret_cast<void **>(e.addr) = reinterpret_cast<void *>(e.old);
         ++undone;
     }
     return undone;
@@ -36,7 +55,7 @@ static int lookup_cmp(const void *x, const void *y) {
 CcLookupTable *cc_lookup_new() {
     CcLookupTable *t = static_cast<CcLookupTable *>(pool_alloc(sizeof(CcLookupTable)));
     t->entries = vec_new();
-    t->trail = vec_new();
+    t->trail = cc_trail_new();
     t->set = nullptr;
     return t;
 }
@@ -45,7 +64,7 @@ void cc_lookup_free(CcLookupTable *t) {
     splay_free_all(t->set, splay_noop);
     for (int i = 0; i < t->entries->count; ++i) pool_free(t->entries->items[i], sizeof(CcLookupEntry));
     vec_free(t->entries);
-    vec_free(t->trail);
+    cc_trail_free(t->trail);
     pool_free(t, sizeof(CcLookupTable));
 }
 
@@ -82,14 +101,14 @@ void cc_lookup_backtrack(CcLookupTable *t, int count, int trail_height) {
 CcUseLists *cc_uselists_new() {
     CcUseLists *u = static_cast<CcUseLists *>(pool_alloc(sizeof(CcUseLists)));
     u->cells = vec_new();
-    u->trail = vec_new();
+    u->trail = cc_trail_new();
     return u;
 }
 
 void cc_uselists_free(CcUseLists *u) {
     cc_uselists_backtrack(u, 0, 0);
     vec_free(u->cells);
-    vec_free(u->trail);
+    cc_trail_free(u->trail);
     pool_free(u, sizeof(CcUseLists));
 }
 
@@ -142,6 +161,8 @@ CongruenceClosure *cc_create(CurryFlattening *f) {
     cc->node_count = n + 1;
     cc->nodes = static_cast<CcNode *>(pool_xmalloc(sizeof(CcNode) * (std::size_t)cc->node_count));
     cc->numbers = static_cast<num_value *>(pool_xmalloc(sizeof(num_value) * (std::size_t)cc->node_count));
+    cc->number_ready = static_cast<unsigned char *>(pool_xmalloc((std::size_t)cc->node_count));
+    std::memset(cc->number_ready, 0, (std::size_t)cc->node_count);
     cc->fresh = static_cast<tb_term **>(pool_xmalloc(sizeof(tb_term *) * (std::size_t)cc->node_count));
     cc->numeral_values = nullptr;
     signature *in = f->input->sig;
@@ -160,7 +181,6 @@ CongruenceClosure *cc_create(CurryFlattening *f) {
         node.proof_rep = -1;
         node.highest_node = 0;
         node.touched = 0;
-        num_init(&cc->numbers[i]);
         cc->fresh[i] = nullptr;
         if (i == 0) continue;
         tb_term *t = cc_node_input(f, i);
@@ -168,7 +188,7 @@ CongruenceClosure *cc_create(CurryFlattening *f) {
         node.distinguished = (sig_flags(in, t->symbol) & SIG_OBJECT_CONSTANT) ? 1 : 0;
         if (t->flags & TB_NUMERAL) {
             node.has_numeral = 1;
-            num_copy(&t->value, &cc->numbers[i]);
+            num_copy(&t->value, cc_number(cc, i));
             splay_insert(&cc->numeral_values, &cc->numbers[i], numeral_value_cmp);
         }
     }
@@ -180,24 +200,28 @@ CongruenceClosure *cc_create(CurryFlattening *f) {
     cc->pending = vec_new();
     cc->lookup = cc_lookup_new();
     cc->uses = cc_uselists_new();
-    cc->trail = vec_new();
+    cc->trail = cc_trail_new();
     cc->reset = vec_new();
     cc->pairs = vec_new();
     cc->path = vec_new();
     cc->stamp = 0;
     for (int i = 0; i < f->rules->count; ++i) cc_assert(cc, static_cast<CcEquation *>(f->rules->items[i]));
+    // The rules are never undone.
+    cc_commit(cc);
     return cc;
 }
 
 void cc_destroy(CongruenceClosure *cc) {
-    vec_free(cc->trail);
+    cc_trail_free(cc->trail);
     cc_uselists_free(cc->uses);
     cc_lookup_free(cc->lookup);
     vec_free(cc->pending);
     vec_free(cc->touched);
     splay_free_all(cc->numeral_values, splay_noop);
-    for (int i = 0; i < cc->node_count; ++i) num_clear(&cc->numbers[i]);
+    for (int i = 0; i < cc->node_count; ++i)
+        if (cc->number_ready[i]) num_clear(&cc->numbers[i]);
     std::free(cc->numbers);
+    std::free(cc->number_ready);
     std::free(cc->fresh);
     std::free(cc->nodes);
     while (cc->equations->count > 1) {
@@ -338,6 +362,12 @@ CcSavedState cc_save(const CongruenceClosure *cc) {
                         cc->touched_cursor, cc->trail->count};
 }
 
+void cc_commit(CongruenceClosure *cc) {
+    cc->trail->count = 0;
+    cc->lookup->trail->count = 0;
+    cc->uses->trail->count = 0;
+}
+
 void cc_backtrack(CongruenceClosure *cc, int equations, int lookup_entries, int lookup_trail,
                   int use_cells, int use_trail, int touched, int touched_cursor, int trail) {
     cc_trail_undo(cc->trail, trail);
@@ -349,6 +379,12 @@ void cc_backtrack(CongruenceClosure *cc, int equations, int lookup_entries, int 
     }
     vec_set_count(cc->touched, touched);
     cc->touched_cursor = touched_cursor;
+}
+
+num_value *cc_number_slow(CongruenceClosure *cc, int node) {
+    num_init(&cc->numbers[node]);
+    cc->number_ready[node] = 1;
+    return &cc->numbers[node];
 }
 
 // ---- Printing ---------------------------------------------------------------------

@@ -26,25 +26,42 @@
 
 // ---- Undo trails ----------------------------------------------------------
 //
-// A vec of (old value, address) pairs, two items per logged write. The low
-// bit of the stored address tells a 32-bit int (1) from a pointer (0).
+// A log of (address, old value) pairs, one per logged write; the low bit of
+// the stored address tells a 32-bit int (1) from a pointer (0). The height
+// of a trail is its number of writes. The entry array grows through the
+// system allocator (realloc), since trails reach millions of writes.
 
-inline void cc_trail_int(vec *trail, int *addr, int value) {
-    vec_push(trail, reinterpret_cast<void *>(static_cast<std::intptr_t>(*addr)));
-    vec_push(trail, reinterpret_cast<void *>(reinterpret_cast<std::uintptr_t>(addr) | 1u));
+struct UndoTrail {
+    struct entry {
+        std::uintptr_t addr;
+        std::intptr_t old;
+    };
+    entry *items;
+    int count;
+    int capacity;
+};
+
+UndoTrail *cc_trail_new();
+void cc_trail_free(UndoTrail *t);
+void cc_trail_grow(UndoTrail *t);
+
+// Logs the old value of *addr, then writes `value` there.
+inline void cc_trail_int(UndoTrail *t, int *addr, int value) {
+    if (t->count == t->capacity) cc_trail_grow(t);
+    t->items[t->count++] = {reinterpret_cast<std::uintptr_t>(addr) | 1u, *addr};
     *addr = value;
 }
 
 template <typename T>
-inline void cc_trail_ptr(vec *trail, T **addr, T *value) {
-    vec_push(trail, static_cast<void *>(*addr));
-    vec_push(trail, static_cast<void *>(addr));
+inline void cc_trail_ptr(UndoTrail *t, T **addr, T *value) {
+    if (t->count == t->capacity) cc_trail_grow(t);
+    t->items[t->count++] = {reinterpret_cast<std::uintptr_t>(addr), reinterpret_cast<std::intptr_t>(*addr)};
     *addr = value;
 }
 
-// Undoes the logged writes above `height` (a count of trail items), newest
-// first; returns the number of writes undone.
-int cc_trail_undo(vec *trail, int height);
+// Undoes the logged writes above `height`, newest first; returns the number
+// of writes undone.
+int cc_trail_undo(UndoTrail *t, int height);
 
 // ---- Lookup table -----------------------------------------------------------
 
@@ -59,7 +76,7 @@ struct CcLookupEntry {
 
 struct CcLookupTable {
     vec *entries;      // CcLookupEntry*, in creation order
-    vec *trail;        // logs the writes to c and eq
+    UndoTrail *trail;  // logs the writes to c and eq
     splay_node *set;   // the entries ordered by (a, b)
 };
 
@@ -84,7 +101,7 @@ struct CcUseCell {
 
 struct CcUseLists {
     vec *cells;   // CcUseCell*, in creation order
-    vec *trail;   // logs the writes to list heads and cell links
+    UndoTrail *trail;  // logs the writes to list heads and cell links
 };
 
 CcUseLists *cc_uselists_new();
@@ -129,15 +146,17 @@ struct CongruenceClosure {
     int node_count;      // n + 1
     CcNode *nodes;       // node_count entries; entry 0 unused
     // The numeral's value for a numeral node; for a representative without
-    // numeral, the class number given by eq_number_classes.
+    // numeral, the class number given by eq_number_classes. Initialised on
+    // first use (number_ready), through cc_number.
     num_value *numbers;
+    unsigned char *number_ready;
     tb_term **fresh;     // per node: the fresh object constant naming its class in a model
     splay_node *numeral_values;  // num_value* of the numeral nodes, by value (types ignored)
     vec *equations;      // CcEquation*, every equation asserted; entry 0 is a null placeholder
     vec *pending;        // equations waiting to be merged (a stack); empty between calls
     CcLookupTable *lookup;
     CcUseLists *uses;
-    vec *trail;          // logs the writes to the nodes and to the conflict pair
+    UndoTrail *trail;    // logs the writes to the nodes and to the conflict pair
     // Scratch of one explanation: nodes whose bookkeeping was written, and
     // the pairs of nodes still to be explained.
     vec *reset;
@@ -150,6 +169,12 @@ struct CongruenceClosure {
 inline int cc_rep(const CongruenceClosure *cc, int x) {
     int r = cc->nodes[x].rep;
     return r < 0 ? x : r;
+}
+
+num_value *cc_number_slow(CongruenceClosure *cc, int node);
+// The number of a node, initialised to the integer 0 on first use.
+inline num_value *cc_number(CongruenceClosure *cc, int node) {
+    return cc->number_ready[node] ? &cc->numbers[node] : cc_number_slow(cc, node);
 }
 
 // 1 when the class of representative r holds a numeral or an object constant.
@@ -192,6 +217,10 @@ struct CcSavedState {
     int trail;
 };
 CcSavedState cc_save(const CongruenceClosure *cc);
+// Drops the undo information of every write made so far: no state saved
+// before this call can be restored afterwards. Called when no saved state
+// is in use, so the trails do not grow with writes that are never undone.
+void cc_commit(CongruenceClosure *cc);
 // Restores a state saved by cc_save, in this order: the closure's trail, the
 // use lists, the lookup table, the equation stack (freeing the records that
 // belong to the closure), the touched list and cursor.

@@ -23,11 +23,16 @@ static void set_maps(CurryFlattening *f, const tb_term *input, tb_term *curry) {
     if (!map_get(f->to_input, curry->id)) map_set(f->to_input, curry->id, input);
 }
 
-// The Curry constant of input symbol `symbol` with the given term flags.
+// The Curry constant of input symbol `symbol`, made with the given term
+// flags when it is new.
 static tb_term *curry_constant(CurryFlattening *f, int symbol, std::uint32_t flags) {
+    tb_term *known = map_get(f->constants, symbol);
+    if (known) return known;
     signature *in = f->input->sig;
     int c = sig_declare(f->curry->sig, sig_name(in, symbol), 0, sig_flags(in, symbol), 0);
-    return tb_intern(f->curry, tb_make_term(c, 0, flags));
+    tb_term *t = tb_intern(f->curry, tb_make_term(c, 0, flags));
+    map_set(f->constants, symbol, t);
+    return t;
 }
 
 // Translates a numeral or a term without arguments and records it.
@@ -110,6 +115,7 @@ CurryFlattening *cc_flatten_create(tb_bank *input) {
     f->to_input = ivec_new(input->count + 1, 0);
     f->rules = vec_new();
     f->numerals = nullptr;
+    f->constants = ivec_new(input->sig->count + 1, 0);
     for (int i = 1; i < input->table->size; ++i) {
         tb_term *t = tb_term_at(input, i);
         if (!t || map_get(f->to_curry, t->id)) continue;
@@ -125,6 +131,7 @@ void cc_flatten_destroy(CurryFlattening *f) {
     sig_free(sig);
     ivec_free(f->to_curry);
     ivec_free(f->to_input);
+    ivec_free(f->constants);
     for (int i = 0; i < f->rules->count; ++i) cc_equation_free(static_cast<CcEquation *>(f->rules->items[i]));
     vec_free(f->rules);
     pool_free(f, sizeof(CurryFlattening));

@@ -54,6 +54,7 @@ struct CurryFlattening {
                          // partial applications)
     vec *rules;          // CcEquation* flattening rules, in the order they were made
     splay_node *numerals;  // Curry numerals ordered by value (types ignored)
+    ivec *constants;       // input symbol number -> its Curry constant (0 = not made yet)
 };
 
 // Builds the Curry signature and bank and translates every atom of the input

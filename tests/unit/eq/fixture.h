@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,22 @@ std::string traced(F body) {
     std::string result(buffer, size);
     std::free(buffer);
     return result;
+}
+
+// Runs `body` on a thread with a 256 KiB stack: a walk whose recursion
+// depth followed the input would overflow it on the deep cases below.
+inline void run_on_small_stack(const std::function<void()> &body) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto call = [](void *arg) -> void * {
+        (*static_cast<const std::function<void()> *>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, call, const_cast<std::function<void()> *>(&body)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
 }
 
 // Sets the output level for the lifetime of the guard.

@@ -112,15 +112,17 @@ TEST(EqFlatten, DeepTermsNeedNoRecursion) {
     p.function("f", 1);
     tb_term *a = p.var("a");
     tb_term *t = a;
-    const int depth = 200000;
+    const int depth = 30000;
     for (int i = 0; i < depth; ++i) t = p.app("f", {t});
     p.eq(t, a);
-    CurryFlattening *f = cc_flatten_create(p.bank);
-    // Per level: one application node; plus f, a, the relation constant, the
-    // partial application of "=" and the atom.
-    EXPECT_EQ(f->curry->count, depth + 5);
-    EXPECT_EQ(f->rules->count, depth + 2);
-    cc_flatten_destroy(f);
+    run_on_small_stack([&] {
+        CurryFlattening *f = cc_flatten_create(p.bank);
+        // Per level: one application node; plus f, a, the relation constant,
+        // the partial application of "=" and the atom.
+        EXPECT_EQ(f->curry->count, depth + 5);
+        EXPECT_EQ(f->rules->count, depth + 2);
+        cc_flatten_destroy(f);
+    });
 }
 
 TEST(EqFlatten, DumpListsBothMapsAndTheRules) {

@@ -87,7 +87,7 @@ TEST(EqProof, BacktrackingRemovesTheEdge) {
 // near ends walks 2n + 1 edges.
 TEST(EqProof, LongChainsNeedNoRecursion) {
     EqBank p;
-    const int n = 100000;
+    const int n = 20000;
     std::vector<tb_term *> xs, ys;
     for (int i = 0; i <= n; ++i) {
         xs.push_back(p.var(("x" + std::to_string(i)).c_str()));
@@ -99,13 +99,16 @@ TEST(EqProof, LongChainsNeedNoRecursion) {
         ly.push_back(p.eq(ys[i], ys[i + 1]));
     }
     int join = p.eq(xs[n], ys[n]);
-    ClosureRig r(p);
-    for (int i = 0; i < n; ++i) {
-        r.assert_literal(lx[i]);
-        r.assert_literal(ly[i]);
-    }
-    r.assert_literal(join);
-    std::vector<int> got = r.explain(xs[0], ys[0]);
+    std::vector<int> got;
+    run_on_small_stack([&] {
+        ClosureRig r(p);
+        for (int i = 0; i < n; ++i) {
+            r.assert_literal(lx[i]);
+            r.assert_literal(ly[i]);
+        }
+        r.assert_literal(join);
+        got = r.explain(xs[0], ys[0]);
+    });
     ASSERT_EQ(got.size(), (size_t)(2 * n + 1));
     std::sort(got.begin(), got.end());
     std::vector<int> want = lx;
