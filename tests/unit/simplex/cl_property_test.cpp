@@ -31,7 +31,6 @@ public:
         solver_.SetExplainFailures(true);
     }
     ~Run() {
-        solver_owner_reset();
         for (ClVariable v : vars_) v.Delete();
     }
 
@@ -156,22 +155,14 @@ private:
             if (!c->IsRequired()) continue;
             ASSERT_TRUE(c->IsSatisfied()) << "published point violates " << printed(*c);
         }
+        // Each constraint in force owns at most one row beside the
+        // objective's; with required constraints only, the objective row
+        // has no terms.
+        ASSERT_LE(solver_.Rows().size() - 1, active_.size());
         if (!sc_.weighted) {
-            ASSERT_EQ(solver_.Rows().size(), 1 + CountRowsExpected());
             ASSERT_TRUE(solver_.RowExpression(solver_.ObjectiveVar())->IsConstant());
         }
     }
-
-    // With required constraints only, each constraint in force owns exactly
-    // one row... unless rows were merged; the tableau holds at most one row
-    // per constraint plus the objective.
-    std::size_t CountRowsExpected() {
-        std::size_t rows = solver_.Rows().size() - 1;
-        EXPECT_LE(rows, active_.size());
-        return rows;
-    }
-
-    void solver_owner_reset() {}
 
     std::mt19937 rng_;
     Scenario sc_;
