@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "../support/child.h"
 #include "sat/clause.h"
 #include "sat_fixtures.h"
+#include "util/pool.h"
 
 namespace {
 
@@ -159,17 +161,20 @@ TEST(Search, RandomSmallProblemsAgreeWithExhaustiveSearch) {
 
 TEST(Search, RandomProblemsUpToSomeHundredVariablesGiveModels) {
     Options o;
+    int sat = 0;
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
         Rng rng(seed);
         int vars = 50 + rng.below(250);
         // Below the threshold: nearly always satisfiable, with real search.
-        Cnf cnf = random_ksat(rng, vars, static_cast<int>(vars * 4.0), 3);
+        Cnf cnf = random_ksat(rng, vars, static_cast<int>(vars * 3.9), 3);
         TestSolver t(*o.o, vars);
         t.add_all(cnf);
         if (t.solve()) {
             ASSERT_TRUE(satisfies(cnf, t.model())) << "seed " << seed;
+            ++sat;
         }
     }
+    EXPECT_GE(sat, 30);
 }
 
 TEST(Search, AssumptionsAgreeWithUnitClausesAndDoNotPoisonTheProblem) {
@@ -335,6 +340,36 @@ TEST(DecisionOrder, HeapAndArrayMakeIdenticalSearches) {
         log_heap.release();
         log_array.release();
     }
+}
+
+// Clause blocks and the solver's arrays come from the checked allocator:
+// one failure is recovered by releasing the pool, a second ends the run.
+TEST(Memory, AllocationFailuresEndTheRunWithOutOfMemory) {
+    for (int failures : {1, 2}) {
+        ChildResult r = run_in_child([failures] {
+            Options o;
+            TestSolver t(*o.o, 3);
+            pool_inject_failures(failures);
+            t.add({1, 2, 3});
+            pool_inject_failures(0);
+            std::printf("built %d\n", t.solver.num_problem_constraints());
+        });
+        if (failures == 1) {
+            EXPECT_EQ(r.exit_code, 0);
+            EXPECT_EQ(r.out, "built 1\n");
+        } else {
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_NE(r.err.find(": Out of Memory\n"), std::string::npos) << r.err;
+        }
+    }
+    ChildResult grow = run_in_child([] {
+        Options o;
+        TestSolver t(*o.o, 0);
+        pool_inject_failures(2);
+        for (int v = 0; v < 100; ++v) t.solver.new_variable();
+    });
+    EXPECT_EQ(grow.exit_code, 1);
+    EXPECT_NE(grow.err.find(": Out of Memory\n"), std::string::npos) << grow.err;
 }
 
 TEST(Reports, DimacsListsWaitingUnitsThenProblemClauses) {
