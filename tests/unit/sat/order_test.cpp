@@ -85,6 +85,20 @@ TEST(ActivityOrder, DecisionsScanFromTheFirstUnassigned) {
     }
 }
 
+// An unassigned variable bumped past the scan start stays visible to the
+// next decision (otherwise the scan would find no variable at all here).
+TEST(ActivityOrder, UnassignedVariableMovedBeforeTheScanStartIsStillDecided) {
+    for (bool array_only : {true, false}) {
+        OrderRig r(array_only, 4);
+        r.values[0] = r.values[1] = TV_TRUE;
+        ASSERT_EQ(r.order.next_decision(), 2);  // the scan start moves to position 2
+        r.values[2] = TV_TRUE;
+        r.order.bump(3);  // unassigned, moves to the front
+        EXPECT_EQ(r.snapshot(), (std::vector<int>{3, 0, 1, 2}));
+        EXPECT_EQ(r.order.next_decision(), 3) << "array_only=" << array_only;
+    }
+}
+
 TEST(ActivityOrder, RescaleThatCreatesTiesKeepsTheArrayOrder) {
     for (bool array_only : {true, false}) {
         // Activities that differ by less than the precision left after
