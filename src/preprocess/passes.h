@@ -2,7 +2,7 @@
 // this order: if-then-else elimination, word expansion, removal of
 // uninterpreted predicates, then purification (Nelson-Oppen mode) or removal
 // of uninterpreted functions, then optionally static learning. The
-// translation into clauses follows.
+// translation into clauses (pp_cnf_to_solver) follows.
 //
 // Each pass takes the bank and the root of a Boolean formula and returns the
 // new root; it never changes a term in place, and may declare fresh symbols
@@ -12,6 +12,8 @@
 #pragma once
 
 #include "preprocess/pp_frame.h"
+#include "sat/front.h"
+#include "sat/solver_values.h"
 #include "terms/terms.h"
 
 // Replaces every if-then-else whose branches are not Boolean by a fresh
@@ -57,3 +59,23 @@ tb_term *pp_purify(tb_bank *bank, tb_term *root);
 // holds (equalities with numerals of equal value, such as x = 1 and x = 1.0,
 // count as one value). Lists each group above output level 3.
 tb_term *pp_static_learn(tb_bank *bank, tb_term *root);
+
+// ---- Translation into clauses ---------------------------------------------
+
+// Gives the formula to the solver as clauses: pp_cnf_literal of the root,
+// then the unit clause of the root literal. When the clauses make the
+// problem unsatisfiable, only the solver front's state shows it.
+void pp_cnf_to_solver(solver_handle *solver, tb_term *root);
+
+// The literal of `root`, adding on the way the definitions of every
+// connective under it. Atoms (relations, predicate applications, Boolean
+// variables, true and false) get their atom numbers on first use, walking
+// the last argument of a connective first; true and false also get the unit
+// clause that fixes them. A connective other than "!" is defined by the
+// fresh variable "$CNF_<id>" (id of the connective), equivalent to the
+// connective over its arguments' literals; "!" is the negated literal.
+solver_literal pp_cnf_literal(solver_handle *solver, tb_term *root);
+
+// Adds the clause of `n` literals given as n pairs (solver_literal literal,
+// int polarity): a pair with polarity 0 contributes the negated literal.
+void pp_add_clause(solver_handle *solver, int n, ...);
