@@ -1,5 +1,5 @@
 // Helpers private to the passes: the bottom-up rewriting walk, the atom
-// collector, the conjunction of side constraints and fast symbol tests.
+// collector and the conjunction of side constraints.
 #pragma once
 
 #include <vector>
@@ -20,13 +20,6 @@ inline ivec *new_id_map(const tb_bank *bank, int step) {
 }
 
 inline bool is_numeral(const tb_term *t) { return (t->flags & TB_NUMERAL) != 0; }
-
-// The term has the predefined symbol of `slot` (numerals carry symbol 0 and
-// never match).
-inline bool has_known(signature *sig, const tb_term *t, sig_known_name slot) {
-    int n = sig_known(sig, slot);
-    return n != 0 && t->symbol == n && !is_numeral(t);
-}
 
 inline tb_type type_of(const tb_bank *bank, const tb_term *t) { return sig_term_type(bank->sig, t); }
 
