@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(Assignment, EnqueueOfAnAssignedLiteralReportsItsValue) {
+TEST(SatAssignment, EnqueueOfAnAssignedLiteralReportsItsValue) {
     Options o;
     TestSolver t(*o.o, 2);
     Solver &s = t.solver;
@@ -27,7 +27,7 @@ TEST(Assignment, EnqueueOfAnAssignedLiteralReportsItsValue) {
     EXPECT_EQ(s.level_of(0), 0);
 }
 
-TEST(Assignment, LiteralsAssignedAtLevelZeroHaveNoReason) {
+TEST(SatAssignment, LiteralsAssignedAtLevelZeroHaveNoReason) {
     Options o;
     TestSolver t(*o.o, 3);
     Solver &s = t.solver;
@@ -40,7 +40,7 @@ TEST(Assignment, LiteralsAssignedAtLevelZeroHaveNoReason) {
     EXPECT_EQ(s.level_of(2), 1);
 }
 
-TEST(Propagation, ConflictEmptiesTheQueueAndKeepsTheWatchListWhole) {
+TEST(SatPropagation, ConflictEmptiesTheQueueAndKeepsTheWatchListWhole) {
     Options o;
     TestSolver t(*o.o, 4);
     Solver &s = t.solver;
@@ -66,7 +66,7 @@ TEST(Propagation, ConflictEmptiesTheQueueAndKeepsTheWatchListWhole) {
     EXPECT_EQ(s.value(to_lit(3)), TV_UNDEF);
 }
 
-TEST(Analysis, LevelZeroLiteralsAreLeftOutOfTheLearntClause) {
+TEST(SatAnalysis, LevelZeroLiteralsAreLeftOutOfTheLearntClause) {
     Options o;
     TestSolver t(*o.o, 3);
     Solver &s = t.solver;
@@ -89,7 +89,7 @@ TEST(Analysis, LevelZeroLiteralsAreLeftOutOfTheLearntClause) {
     learnt.release();
 }
 
-TEST(Analysis, FirstUipClauseAndBackjumpLevel) {
+TEST(SatAnalysis, FirstUipClauseAndBackjumpLevel) {
     Options o;
     TestSolver t(*o.o, 5);
     Solver &s = t.solver;
@@ -118,7 +118,7 @@ TEST(Analysis, FirstUipClauseAndBackjumpLevel) {
     learnt.release();
 }
 
-TEST(Backtracking, ToTheCurrentLevelOrAboveDoesNothing) {
+TEST(SatBacktracking, ToTheCurrentLevelOrAboveDoesNothing) {
     Options o;
     TestSolver t(*o.o, 2);
     Solver &s = t.solver;
@@ -135,7 +135,7 @@ TEST(Backtracking, ToTheCurrentLevelOrAboveDoesNothing) {
 
 // Verdicts on many small random problems agree with exhaustive search, and
 // every model satisfies the original clauses.
-TEST(Search, RandomSmallProblemsAgreeWithExhaustiveSearch) {
+TEST(SatSearch, RandomSmallProblemsAgreeWithExhaustiveSearch) {
     Options o;
     int sat = 0, unsat = 0;
     for (std::uint64_t seed = 1; seed <= 400; ++seed) {
@@ -159,7 +159,7 @@ TEST(Search, RandomSmallProblemsAgreeWithExhaustiveSearch) {
     EXPECT_GT(unsat, 50);
 }
 
-TEST(Search, RandomProblemsUpToSomeHundredVariablesGiveModels) {
+TEST(SatSearch, RandomProblemsUpToSomeHundredVariablesGiveModels) {
     Options o;
     int sat = 0;
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
@@ -177,7 +177,7 @@ TEST(Search, RandomProblemsUpToSomeHundredVariablesGiveModels) {
     EXPECT_GE(sat, 30);
 }
 
-TEST(Search, AssumptionsAgreeWithUnitClausesAndDoNotPoisonTheProblem) {
+TEST(SatSearch, AssumptionsAgreeWithUnitClausesAndDoNotPoisonTheProblem) {
     Options o;
     for (std::uint64_t seed = 1; seed <= 150; ++seed) {
         Rng rng(seed);
@@ -203,7 +203,7 @@ TEST(Search, AssumptionsAgreeWithUnitClausesAndDoNotPoisonTheProblem) {
     }
 }
 
-TEST(Search, ConflictAtLevelZeroEndsTheSolveUnsatisfiable) {
+TEST(SatSearch, ConflictAtLevelZeroEndsTheSolveUnsatisfiable) {
     Options o;
     TestSolver t(*o.o, 2);
     t.add_all({{1, 2}, {1, -2}, {-1, 2}, {-1, -2}});
@@ -213,7 +213,7 @@ TEST(Search, ConflictAtLevelZeroEndsTheSolveUnsatisfiable) {
     EXPECT_EQ(t.solver.bool_model().size, 0);
 }
 
-TEST(Search, AVariableWithActivityZeroIsDecidedFalseFirst) {
+TEST(SatSearch, AVariableWithActivityZeroIsDecidedFalseFirst) {
     Options o;
     TestSolver t(*o.o, 3);
     t.solver.set_activity_unordered(1, 0.0);
@@ -226,7 +226,7 @@ TEST(Search, AVariableWithActivityZeroIsDecidedFalseFirst) {
     log.release();
 }
 
-TEST(Search, BooleanOnlyValidatesButKeepsNoModel) {
+TEST(SatSearch, BooleanOnlyValidatesButKeepsNoModel) {
     Options o;
     o.o->bool_only = 1;
     TestSolver t(*o.o, 3);
@@ -251,7 +251,7 @@ std::vector<std::string> solve_lines(const solver_options &o, const Cnf &cnf, Te
     return lines;
 }
 
-TEST(Restarts, LimitsGrowByOneAndAHalfAndOneTenth) {
+TEST(SatRestarts, LimitsGrowByOneAndAHalfAndOneTenth) {
     Options o;
     Cnf cnf = pigeon_hole(7);
     int constrs = static_cast<int>(cnf.size());
@@ -288,7 +288,7 @@ TEST(Restarts, LimitsGrowByOneAndAHalfAndOneTenth) {
     delete t;
 }
 
-TEST(Restarts, WithoutRestartsOneUnlimitedRun) {
+TEST(SatRestarts, WithoutRestartsOneUnlimitedRun) {
     Options o;
     o.o->restarts = 0;
     TestSolver *t;
@@ -301,7 +301,7 @@ TEST(Restarts, WithoutRestartsOneUnlimitedRun) {
     delete t;
 }
 
-TEST(Restarts, FewerThanThreeProblemClausesGiveALearntLimitOfZero) {
+TEST(SatRestarts, FewerThanThreeProblemClausesGiveALearntLimitOfZero) {
     Options o;
     std::vector<std::string> lines = solve_lines(*o.o, {{1, 2}, {-1, 3}});
     ASSERT_FALSE(lines.empty());
@@ -309,7 +309,7 @@ TEST(Restarts, FewerThanThreeProblemClausesGiveALearntLimitOfZero) {
 }
 
 // The reference array order and the heap make identical searches.
-TEST(DecisionOrder, HeapAndArrayMakeIdenticalSearches) {
+TEST(SatDecisionOrder, HeapAndArrayMakeIdenticalSearches) {
     Options o;
     std::vector<Cnf> problems;
     for (std::uint64_t seed = 1; seed <= 30; ++seed) {
@@ -344,7 +344,7 @@ TEST(DecisionOrder, HeapAndArrayMakeIdenticalSearches) {
 
 // Clause blocks and the solver's arrays come from the checked allocator:
 // one failure is recovered by releasing the pool, a second ends the run.
-TEST(Memory, AllocationFailuresEndTheRunWithOutOfMemory) {
+TEST(SatMemory, AllocationFailuresEndTheRunWithOutOfMemory) {
     for (int failures : {1, 2}) {
         ChildResult r = run_in_child([failures] {
             Options o;
@@ -372,7 +372,7 @@ TEST(Memory, AllocationFailuresEndTheRunWithOutOfMemory) {
     EXPECT_NE(grow.err.find(": Out of Memory\n"), std::string::npos) << grow.err;
 }
 
-TEST(Reports, DimacsListsWaitingUnitsThenProblemClauses) {
+TEST(SatReports, DimacsListsWaitingUnitsThenProblemClauses) {
     Options o;
     TestSolver t(*o.o, 4);
     // The last clause loses its false literal 4 and is sorted.
@@ -382,7 +382,7 @@ TEST(Reports, DimacsListsWaitingUnitsThenProblemClauses) {
     EXPECT_EQ(out.text(), "c Generated by MiniSat\np cnf 4 4\n2 0\n-4 0\n1 3 0\n-1 3 0\n");
 }
 
-TEST(Reports, DimacsOfUnitsOnly) {
+TEST(SatReports, DimacsOfUnitsOnly) {
     Options o;
     TestSolver t(*o.o, 3);
     t.add_all({{1}, {-2}, {3}});
@@ -391,7 +391,7 @@ TEST(Reports, DimacsOfUnitsOnly) {
     EXPECT_EQ(out.text(), "c Generated by MiniSat\np cnf 3 3\n1 0\n-2 0\n3 0\n");
 }
 
-TEST(Reports, StatisticsWithoutTheorySolversHaveThreeLines) {
+TEST(SatReports, StatisticsWithoutTheorySolversHaveThreeLines) {
     Options o;
     TestSolver t(*o.o, 2);
     t.add_all({{1, 2}, {-1, 2}, {1, -2}});
@@ -406,7 +406,7 @@ TEST(Reports, StatisticsWithoutTheorySolversHaveThreeLines) {
                               std::to_string(t.solver.conflicts()) + "\n");
 }
 
-TEST(Reports, ModelAndTrailViews) {
+TEST(SatReports, ModelAndTrailViews) {
     Options o;
     TestSolver t(*o.o, 3);
     t.add({-1, 2});
