@@ -14,6 +14,9 @@
 #include "terms/terms.h"
 #include "util/msg.h"
 
+// The set-up of a solve: the solver mode is checked, atoms are given to
+// theory solvers (here: refused, see above), the per-solver statistics start
+// afresh and the trigger flags are cleared.
 void Solver::tl_start_solve() {
     if (solver_mode_ != 0 && solver_mode_ != 1)
         msg_internal("../../SAT_SOLVER/Solver", 2845, "Unknown solver mode %d", solver_mode_);
@@ -33,10 +36,17 @@ void Solver::tl_start_solve() {
     trigger_flags_.grow_to(2 * num_vars());
 }
 
+// At a decision every theory solver, in index order, opens a backtrack point
+// and saves its hand-over mark; there is no solver to do so.
 void Solver::tl_push_backtrack_points() {}
 
+// When a level is cancelled every theory solver, from the last to the first,
+// returns to its backtrack point and mark; there is no solver to do so.
 void Solver::tl_pop_backtrack_points() {}
 
+// The approximate step: each theory solver that was handed new literals is
+// asked for approximate consistency (and for implied literals); with no
+// solver only the traces remain and the search goes on.
 truth_value Solver::tl_approximate_step() {
     if (output_level > 3) std::fputs("TL: Starting to call theory solvers\n", msg_out);
     if (output_level > 7) {
@@ -47,8 +57,13 @@ truth_value Solver::tl_approximate_step() {
     return TV_UNDEF;
 }
 
+// Every theory solver is handed its remaining literals and asked for complete
+// consistency; with none, the full assignment is consistent.
 truth_value Solver::tl_complete_step() { return TV_TRUE; }
 
+// The theory model after a satisfying assignment: Boolean variables get their
+// truth value at their term id; the leaves of theory atoms would be valued
+// by the solvers owning the atoms.
 void Solver::tl_theory_model() {
     theory_model_.clear();
     for (int v = 0; v < num_vars(); ++v) {
@@ -62,4 +77,6 @@ void Solver::tl_theory_model() {
     }
 }
 
+// At the end of a solve (unless Boolean-only) the validation solvers and the
+// theory solvers are destroyed; there is none to destroy.
 void Solver::tl_end_solve() {}
