@@ -129,7 +129,7 @@ int main(int argc, char **argv) {
     }
     output_level = 0;
     Totals random, pigeons;
-    std::vector<int> sizes = quick ? std::vector<int>{100} : std::vector<int>{200, 250, 300};
+    std::vector<int> sizes = quick ? std::vector<int>{100} : std::vector<int>{200, 225, 250};
     int seeds = quick ? 1 : 5;
     for (int n : sizes)
         for (int seed = 1; seed <= seeds; ++seed)
