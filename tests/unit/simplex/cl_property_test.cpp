@@ -37,7 +37,7 @@ public:
     void Go() {
         for (int step = 0; step < sc_.steps; ++step) {
             SCOPED_TRACE("step " + std::to_string(step));
-            if (active_.empty() || pick(10) < 6)
+            if (active_.empty() || (active_.size() < kMaxActive && pick(10) < 6))
                 AddOne();
             else
                 RemoveOne();
@@ -46,6 +46,9 @@ public:
     }
 
 private:
+    // Keeps the reference's projections small.
+    static constexpr std::size_t kMaxActive = 14;
+
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
     long coeff(int lo, int hi) { return std::uniform_int_distribution<long>(lo, hi)(rng_); }
 

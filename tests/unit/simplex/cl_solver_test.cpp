@@ -267,39 +267,59 @@ TEST(ClSimplexAdd, RefusedConstraintsLeaveTheSolverUnchanged) {
     EXPECT_EQ(strict.TimesAdded() + ro.TimesAdded() + edit.TimesAdded(), 0);
 }
 
+TEST(ClSimplexAdd, AnAdditionEndingInAnInternalErrorIsUndone) {
+    // A negative weight makes the objective unbounded once the row is in.
+    Vars v;
+    ClVariable x = v("x"), y = v("y");
+    ClSimplexSolver s;
+    ClLinearInequality yge(y, OpGreaterOrEqual, K(2));
+    s.AddConstraint(&yge);
+    std::string before = printed(s);
+    ClLinearInequality odd(x, OpGreaterOrEqual, K(0), StrongStrength(), Q(-1));
+    try {
+        s.AddConstraint(&odd);
+        FAIL() << "accepted";
+    } catch (const ExCLInternalError &ex) {
+        EXPECT_EQ(ex.Description(), "objective function is unbounded!");
+    }
+    EXPECT_EQ(odd.TimesAdded(), 0);
+    EXPECT_TRUE(s.MarkerOf(&odd).IsNil());
+    EXPECT_EQ(tableau_violation(s), "");
+    EXPECT_TRUE(s.RowExpression(s.ObjectiveVar())->IsConstant());
+    EXPECT_EQ(s.Rows().size(), 2u) << printed(s);
+    EXPECT_THROW(s.RemoveConstraint(&odd), ExCLConstraintNotFound);
+    ClLinearInequality yle(y, OpLessOrEqual, K(1));
+    EXPECT_THROW(s.AddConstraint(&yle), ExCLRequiredFailure);
+    s.RemoveConstraint(&yge);
+    s.AddConstraint(&yle);
+    EXPECT_EQ(y->Value(), 1);
+}
+
 TEST(ClSimplexEngine, OptimiseTakesTheFirstNegativePivotableAndTheFirstLeastRatio) {
     TestSolver s;
     ClVariable a(new ClSlackVariable(1, "a")), b(new ClSlackVariable(2, "b"));
     ClVariable r1(new ClSlackVariable(3, "r")), r2(new ClSlackVariable(4, "r"));
+    ClVariable q(new ClSlackVariable(5, "q"));
     ClVariable z(new ClObjectiveVariable("zz"));
-    // z = 0 - a - 5b; r1 = 2 - a; r2 = 4 - 2a: equal ratios 2, r1 first.
+    // z = -a - 5b; r1 = 2 - a and r2 = 4 - 2a tie at ratio 2; q = 3 - b.
     auto *zr = new ClLinearExpression(mpq_class(0));
     zr->SetCoefficient(a, Q(-1)).SetCoefficient(b, Q(-5));
-    auto *row1 = new ClLinearExpression(a, Q(-1), Q(2));
-    auto *row2 = new ClLinearExpression(a, Q(-2), Q(4));
     s.AddRow(z, zr);
-    s.AddRow(r1, row1);
-    s.AddRow(r2, row2);
-    ClLinearExpression b_row_never(b, Q(-1), Q(1));
-    s.AddRow(ClVariable(new ClSlackVariable(5, "q")), new ClLinearExpression(b, Q(-1), Q(3)));
+    s.AddRow(r1, new ClLinearExpression(a, Q(-1), Q(2)));
+    s.AddRow(r2, new ClLinearExpression(a, Q(-2), Q(4)));
+    s.AddRow(q, new ClLinearExpression(b, Q(-1), Q(3)));
     s.Optimize(z);
-    // a entered first (coefficient -1 before -5), leaving r1; b then left q.
+    // a entered first (its coefficient -1 comes before -5) in place of r1,
+    // the first of the tied rows; then b replaced q.
     EXPECT_TRUE(s.IsBasicVar(a));
     EXPECT_FALSE(s.IsBasicVar(r1));
     EXPECT_TRUE(s.IsBasicVar(r2));
     EXPECT_TRUE(s.IsBasicVar(b));
+    EXPECT_FALSE(s.IsBasicVar(q));
     EXPECT_EQ(s.RowExpression(z)->Constant(), Q(-17));
     EXPECT_EQ(tableau_violation(s), "");
-    std::vector<ClVariable> made{a, b, r1, r2, z};
-    for (const auto &row : s.Rows()) made.push_back(row.first);
-    std::sort(made.begin(), made.end());
-    made.erase(std::unique(made.begin(), made.end()), made.end());
-    for (auto &row : s.MutableRows()) delete row.second;
-    s.MutableRows().clear();
-    s.MutableRows()[s.ObjectiveVar()] = new ClLinearExpression(mpq_class(0));
-    s.MutableColumns().clear();
-    for (ClVariable m : made)
-        if (m != s.ObjectiveVar()) m.Delete();
+    for (ClVariable v : {a, b, r2, z}) delete s.RemoveRow(v);
+    for (ClVariable v : {a, b, r1, r2, q, z}) v.Delete();
 }
 
 TEST(ClSimplexEngine, UnboundedObjectivesAndDeadDualStepsAreInternalErrors) {

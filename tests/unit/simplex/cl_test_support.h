@@ -105,11 +105,38 @@ inline bool reference_feasible(std::vector<RefConstraint> cs, std::size_t nvars)
         for (auto &f : eqs) substitute(f);
         for (auto &f : ineqs) substitute(f);
     }
+    // Each projection step keeps every inequality once, scaled so that its
+    // first non-zero coefficient is 1 or -1; constant ones are decided at
+    // once. This keeps the projections of these small systems small.
+    auto normalise_into = [nvars](RefConstraint f, std::map<std::string, RefConstraint> &out) -> bool {
+        std::size_t k = 0;
+        while (k < nvars && sgn(f.a[k]) == 0) ++k;
+        if (k == nvars) return sgn(f.c) >= 0;
+        mpq_class scale = abs(f.a[k]);
+        std::string key;
+        for (std::size_t i = 0; i < nvars; ++i) {
+            f.a[i] /= scale;
+            key += f.a[i].get_str() + ",";
+        }
+        f.c /= scale;
+        key += f.c.get_str();
+        out.emplace(key, f);
+        return true;
+    };
+    std::map<std::string, RefConstraint> current;
+    for (auto &f : ineqs)
+        if (!normalise_into(f, current)) return false;
     for (std::size_t j = 0; j < nvars; ++j) {
-        std::vector<RefConstraint> pos, neg, rest;
-        for (auto &f : ineqs) {
-            int s = sgn(f.a[j]);
-            (s > 0 ? pos : s < 0 ? neg : rest).push_back(f);
+        std::vector<RefConstraint> pos, neg;
+        std::map<std::string, RefConstraint> next;
+        for (auto &kv : current) {
+            int s = sgn(kv.second.a[j]);
+            if (s > 0)
+                pos.push_back(kv.second);
+            else if (s < 0)
+                neg.push_back(kv.second);
+            else
+                next.emplace(kv.first, kv.second);
         }
         for (auto &p : pos) {
             for (auto &n : neg) {
@@ -119,13 +146,11 @@ inline bool reference_feasible(std::vector<RefConstraint> cs, std::size_t nvars)
                 r.a.resize(nvars);
                 for (std::size_t i = 0; i < nvars; ++i) r.a[i] = fp * p.a[i] + fn * n.a[i];
                 r.c = fp * p.c + fn * n.c;
-                rest.push_back(r);
+                if (!normalise_into(r, next)) return false;
             }
         }
-        ineqs.swap(rest);
+        current.swap(next);
     }
-    for (auto &f : ineqs)
-        if (sgn(f.c) < 0) return false;
     return true;
 }
 
