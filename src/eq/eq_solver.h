@@ -18,7 +18,7 @@
 #include "eq/cc_atoms.h"
 #include "eq/cc_closure.h"
 #include "eq/cc_flatten.h"
-#include "sat/solver_values.h"
+#include "util/solver_values.h"
 #include "terms/terms.h"
 #include "util/vec.h"
 

@@ -13,7 +13,7 @@
 
 #include "preprocess/pp_frame.h"
 #include "sat/front.h"
-#include "sat/solver_values.h"
+#include "util/solver_values.h"
 #include "terms/terms.h"
 
 // Replaces every if-then-else whose branches are not Boolean by a fresh

@@ -16,7 +16,7 @@
 #include <cstdio>
 
 #include "sat/options.h"
-#include "sat/solver_values.h"
+#include "util/solver_values.h"
 
 class Solver;
 struct tb_bank;

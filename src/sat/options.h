@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "sat/solver_values.h"
+#include "util/solver_values.h"
 
 struct solver_options {
     std::int32_t solver_mode;                 // 0 layered theory clusters, 1 Nelson-Oppen

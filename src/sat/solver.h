@@ -27,7 +27,7 @@
 #include "sat/options.h"
 #include "sat/order.h"
 #include "sat/sat_vec.h"
-#include "sat/solver_values.h"
+#include "util/solver_values.h"
 #include "util/msg.h"
 
 struct tb_bank;

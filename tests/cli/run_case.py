@@ -1,22 +1,26 @@
 #!/usr/bin/env python3
-"""Runs one command-line test case of quennar and compares its output.
+"""Runs the command-line test cases of one file against quennar.
 
-A case file holds header lines, then sections:
+A case file holds an optional shared input, then one or more runs:
 
-    # args: -output_level=0            (arguments; the word INPUT is the input file)
+    --- input                          (shared input text, written to input.qn)
+    ...
+    === name of the run
+    # args: -output_level=0 INPUT      (INPUT stands for the input file)
     # exit: 0                          (expected exit status; default 0)
-    # cwd-files: debug_original.dot    (files the run must create in its folder)
-    --- input
-    ...the input text, written to a file named input.qn...
+    # files: debug_original.dot        (files the run must leave in its folder)
+    # stdin: yes                       (give the input on standard input)
+    # argv0: some/path/                (the program name the run sees)
+    --- input                          (this run's own input, optional)
     --- stdout
     ...expected standard output...
     --- stderr
     ...expected standard error...
 
-Sections that are absent are not compared. In standard output the figures of
-the CPU-time report are masked ("# User time   : X s"), so expectations keep
-the report's shape. A case without "INPUT" among its arguments gets the input
-on standard input.
+Sections that are absent are not compared. In expected text a line "@USAGE@"
+stands for the usage text (usage.txt next to this script, with the program
+name "quennar"), and "@USAGE_OPTIONS@" for the same without its first line. In standard output the figures of the CPU-time report are
+masked ("# User time   : X s").
 """
 import os
 import re
@@ -25,6 +29,7 @@ import subprocess
 import sys
 import tempfile
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 TIME_LINE = re.compile(r"^(# (?:User|System|Total) time *: )[0-9]+\.[0-9]{3} s$", re.M)
 
 
@@ -32,56 +37,81 @@ def mask(text):
     return TIME_LINE.sub(r"\1X s", text)
 
 
-def parse_case(path):
-    headers, sections, current = {}, {}, None
+def parse(path):
+    shared, runs, target, section = {}, [], None, None
     with open(path, encoding="utf-8") as f:
         for line in f:
-            if line.startswith("--- "):
-                current = line[4:].strip()
-                sections[current] = ""
-            elif current is None:
+            if line.startswith("=== "):
+                target = {"name": line[4:].strip(), "headers": {}, "sections": {}}
+                runs.append(target)
+                section = None
+            elif line.startswith("--- "):
+                section = line[4:].strip()
+                (target["sections"] if target else shared)[section] = ""
+            elif section is None and target is not None:
                 m = re.match(r"#\s*([\w-]+):\s?(.*)$", line.rstrip("\n"))
                 if m:
-                    headers[m.group(1)] = m.group(2)
-            else:
-                sections[current] += line
-    return headers, sections
+                    target["headers"][m.group(1)] = m.group(2)
+            elif section is not None:
+                (target["sections"] if target else shared)[section] += line
+    return shared, runs
+
+
+def expand(text, usage):
+    options = usage.split("\n", 1)[1]
+    return text.replace("@USAGE@\n", usage).replace("@USAGE_OPTIONS@\n", options)
+
+
+def run(quennar, shared, case, usage):
+    headers, sections = case["headers"], case["sections"]
+    with tempfile.TemporaryDirectory(prefix="quennar-cli-") as work:
+        input_path = os.path.join(work, "input.qn")
+        with open(input_path, "w", encoding="utf-8") as f:
+            f.write(sections.get("input", shared.get("input", "")))
+        args = [input_path if a == "INPUT" else a for a in shlex.split(headers.get("args", ""))]
+        args = [a.replace("WORKDIR", work) for a in args]
+        stdin = open(input_path, "rb") if headers.get("stdin") == "yes" else subprocess.DEVNULL
+        try:
+            argv0 = headers.get("argv0", quennar)
+            r = subprocess.run([argv0] + args, executable=quennar, cwd=work, stdin=stdin,
+                               capture_output=True, timeout=120)
+        finally:
+            if stdin is not subprocess.DEVNULL:
+                stdin.close()
+        out = mask(r.stdout.decode("utf-8", "replace"))
+        err = r.stderr.decode("utf-8", "replace").replace(work, "WORKDIR")
+        failures = []
+        want = int(headers.get("exit", "0"))
+        if r.returncode != want:
+            failures.append(f"exit status {r.returncode}, expected {want}")
+        for name, got in (("stdout", out), ("stderr", err)):
+            if name in sections:
+                expected = expand(sections[name], usage)
+                if expected != got:
+                    failures.append(f"{name} differs.\n--- expected\n{expected}--- got\n{got}")
+        for fname in headers.get("files", "").split():
+            if not os.path.isfile(os.path.join(work, fname)):
+                failures.append(f"file {fname} was not written")
+    return failures
 
 
 def main():
     if len(sys.argv) != 3:
-        print("usage: run_case.py QUENNAR CASE", file=sys.stderr)
+        print("usage: run_case.py QUENNAR CASE-FILE", file=sys.stderr)
         return 2
-    quennar, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    headers, sections = parse_case(case)
-    with tempfile.TemporaryDirectory(prefix="quennar-cli-") as work:
-        input_path = os.path.join(work, "input.qn")
-        with open(input_path, "w", encoding="utf-8") as f:
-            f.write(sections.get("input", ""))
-        args = [input_path if a == "INPUT" else a for a in shlex.split(headers.get("args", ""))]
-        stdin = None if "INPUT" in headers.get("args", "") else open(input_path, "rb")
-        try:
-            run = subprocess.run([quennar] + args, cwd=work, stdin=stdin,
-                                 capture_output=True, timeout=120)
-        finally:
-            if stdin:
-                stdin.close()
-        out = mask(run.stdout.decode("utf-8", "replace"))
-        err = run.stderr.decode("utf-8", "replace").replace(input_path, "INPUT")
-        failures = []
-        want_exit = int(headers.get("exit", "0"))
-        if run.returncode != want_exit:
-            failures.append(f"exit status {run.returncode}, expected {want_exit}")
-        for name, got in (("stdout", out), ("stderr", err)):
-            if name in sections and sections[name] != got:
-                failures.append(f"{name} differs.\n--- expected\n{sections[name]}--- got\n{got}")
-        for fname in headers.get("cwd-files", "").split():
-            if not os.path.isfile(os.path.join(work, fname)):
-                failures.append(f"file {fname} was not written")
-    if failures:
-        print(f"{case}:\n" + "\n".join(failures))
-        return 1
-    return 0
+    quennar = os.path.abspath(sys.argv[1])
+    with open(os.path.join(HERE, "usage.txt"), encoding="utf-8") as f:
+        usage = f.read()
+    shared, runs = parse(sys.argv[2])
+    failed = 0
+    for case in runs:
+        failures = run(quennar, shared, case, usage)
+        if failures:
+            failed += 1
+            print(f"FAIL {case['name']}:\n" + "\n".join(failures) + "\n")
+        else:
+            print(f"ok   {case['name']}")
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include "sat/literal.h"
-
 struct tb_term;
 struct signature;
 
@@ -17,12 +15,12 @@ struct signature;
 typedef std::int32_t solver_literal;
 
 // +a gives 2(a-1); -a gives 2(a-1)+1.
-inline Literal solver_to_literal(solver_literal a) {
+inline std::int32_t solver_to_literal(solver_literal a) {
     return a > 0 ? 2 * (a - 1) : 2 * (-a - 1) + 1;
 }
 
 // An even code l gives l/2 + 1, an odd one -(l/2 + 1).
-inline solver_literal literal_to_solver(Literal l) {
+inline solver_literal literal_to_solver(std::int32_t l) {
     return (l & 1) ? -(l / 2 + 1) : l / 2 + 1;
 }
 

@@ -1,0 +1,223 @@
+#include "driver/drv_options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "arith/ms_globals.h"
+#include "sat/options.h"
+#include "util/msg.h"
+
+FILE *drv_input = nullptr;
+int print_debug = 0;
+int pp_static_learning = 0;
+int drv_theory_mixing_only = 1;
+int bliwi = -1, ibliwi = -1, tliwi = -1;
+
+// Bits of the math solver's flag word set by the arithmetic options.
+enum : int {
+    OPT_MS_BF = 0x1,
+    OPT_MS_CW = 0x2,
+    OPT_MS_LP = 0x4,
+    OPT_MS_QP = 0x8,
+    OPT_MS_ALL_REAL = 0x20,
+    OPT_MS_ALL_INT = 0x40,
+    OPT_MS_EP_OFF = 0x80,
+    OPT_MS_EP_FULL = 0x100,
+    OPT_MS_CW_RA = 0x200,
+    OPT_MS_HASH = 0x400,
+    OPT_MS_CW_INT = 0x800,
+    OPT_MS_OO = 0x1000,
+    OPT_MS_CW_DISEQ_EP = 0x2000,
+    OPT_MS_CW_FAST_NE = 0x4000,
+};
+
+static const char BANNER[] = "Veltrix 3 ( Jan 21 2005 15:26:34 gmp cc )\n";
+
+struct usage_line {
+    const char *option;
+    const char *help;
+    const char *help2;  // second line, or null
+};
+
+static const usage_line USAGE[] = {
+    {"-NO", "use Nelson-Oppen", nullptr},
+    {"-pp_static_learning", "apply some static learning in preprocessor",
+     "(OLD, ONLY for comparison purposes)"},
+    {"-no_static_learning", "disable static learning", nullptr},
+    {"-diff_trans_sl", "enable static learning based on difference transitivity", nullptr},
+    {"-remove_all_UIFs", "remove all UIF symbols (default: not set)", nullptr},
+    {"-bliwi=n", "increase the initial weights of", "all Boolean literals by 10^n, n<=15"},
+    {"-ibliwi=n", "increase the initial weights of",
+     "independent Boolean literals by 10^n, n<=15"},
+    {"-tliwi=n", "increase the initial weights of", "theory literals by 10^n, n<=15"},
+    {"-noep", "disable early pruning (forces -nofr, too)", nullptr},
+    {"-nofr", "disable forward reasoning", nullptr},
+    {"-one_math_solver", "disable the use of multiple math solvers", nullptr},
+    {"-triggering", "enable triggering of theory atoms", nullptr},
+    {"-triggering2", "enable triggering2 of theory atoms", nullptr},
+    {"-no_restarts", "disable restart", nullptr},
+    {"-eq_layering=eq", "give only the EQ theory clusters to EQ solver (default)", nullptr},
+    {"-eq_layering=eqind", "give EQ theory clusters and all equalities between",
+     "individual vars/constants to EQ solver"},
+    {"-eq_layering=relind", "give EQ theory clusters and all relations between",
+     "individual vars/constants to EQ solver"},
+    {"-eq_layering=full", "give all theory atoms to EQ solver", nullptr},
+    {"-cw", "enable Cassowary (linear real) solver", nullptr},
+    {"-lp", "enable Lp (linear mixed) solver", nullptr},
+    {"-oo", "enable Omega (linear integer) solver", nullptr},
+    {"-qp", "enable Qepcad (non-linear) solver (default: -cw,-lp)", nullptr},
+    {"-ms_ep_full", "early pruning calls to mathsolver are complete", nullptr},
+    {"-ms_ep_off", "early pruning calls to mathsolver are disabled", nullptr},
+    {"-ms_all_int", "mathsolver treats all variables as integers", nullptr},
+    {"-ms_all_real", "mathsolver treats all variables as reals", nullptr},
+    {"-ms_hash", "hash mathsolver results (untested)", nullptr},
+    {"-cw_ra", "random access to Cassowary state", nullptr},
+    {"-cw_int", "Cassowary handles integer variables", nullptr},
+    {"-cw_diseq_int", "Cassowary does handle disequalities over reals",
+     "when solving over integers"},
+    {"-cw_diseq_ep", "Cassowary handles disequalities in early pruning", nullptr},
+    {"-cw_enable_fast_ne", "Enable fast disequalities management", nullptr},
+    {"-cw_depth=<n>", "set maximum depth for Cassowary integer handler", nullptr},
+    {"-cw_nodes=<n>", "set maximum nodes for Cassowary integer handler", nullptr},
+    {"-bool_only", "check consistency only at boolean level (UNSTABLE, for debugging)", nullptr},
+    {"-volatile_tcs", "enable deletion of theory conflict clauses", nullptr},
+    {"-validate_tcs", "validate theory conflict sets (SLOW, for debugging)", nullptr},
+    {"-print_debug", "print some debug files", nullptr},
+    {"-output_level=<n>", "Set output level to <n> (an atoi-parsable int)", nullptr},
+};
+
+void drv_print_usage(const char *argv0) {
+    const char *base = std::strrchr(argv0, '/');
+    base = base ? base + 1 : argv0;
+    if (*base == '\0') base = "quennar";
+    std::fprintf(stderr, "%s <options> [<input file>]\n\n", base);
+    for (const usage_line &u : USAGE) {
+        std::fprintf(stderr, "  %-20s%s\n", u.option, u.help);
+        if (u.help2) std::fprintf(stderr, "%22s%s\n", "", u.help2);
+    }
+}
+
+// Writes the message, then the usage text, and ends the process with status 1.
+[[noreturn]] static void usage_error(const char *argv0, const char *message) {
+    std::fputs(message, stderr);
+    drv_print_usage(argv0);
+    std::fflush(nullptr);
+    std::exit(QN_EXIT_USAGE);
+}
+
+// The value of "-bliwi=%u" and its siblings: at most 15.
+static int checked_boost(const char *argv0, unsigned n, const char *too_large) {
+    if (n > 15) usage_error(argv0, too_large);
+    return (int)n;
+}
+
+void drv_parse_options(int argc, char **argv, solver_options *options) {
+    drv_input = stdin;
+    bool file_given = false;
+    const char *argv0 = argc > 0 ? argv[0] : "quennar";
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        unsigned n;
+        if (std::strcmp(a, "-remove_all_UIFs") == 0) {
+            drv_theory_mixing_only = 0;
+        } else if (std::strcmp(a, "-cw_enable_fast_ne") == 0) {
+            options->ms_flags |= OPT_MS_CW_FAST_NE;
+        } else if (std::strcmp(a, "-NO") == 0) {
+            options->solver_mode = 1;
+        } else if (std::sscanf(a, "-bliwi=%u", &n) == 1) {
+            bliwi = checked_boost(argv0, n, "too large value for the option -bliwi\n");
+        } else if (std::sscanf(a, "-ibliwi=%u", &n) == 1) {
+            ibliwi = checked_boost(argv0, n, "too large value for the option -ibliwi\n");
+        } else if (std::sscanf(a, "-tliwi=%u", &n) == 1) {
+            tliwi = checked_boost(argv0, n, "too large value for the option -tliwi\n");
+        } else if (std::strcmp(a, "-pp_static_learning") == 0) {
+            pp_static_learning = 1;
+        } else if (std::strcmp(a, "-no_static_learning") == 0) {
+            options->static_learning = 0;
+        } else if (std::strcmp(a, "-diff_trans_sl") == 0) {
+            options->diff_trans_static_learning = 1;
+        } else if (std::strcmp(a, "-noep") == 0) {
+            options->early_pruning = 0;
+            options->forward_reasoning = 0;
+        } else if (std::strcmp(a, "-nofr") == 0) {
+            options->forward_reasoning = 0;
+        } else if (std::strcmp(a, "-triggering") == 0) {
+            options->triggering = 1;
+        } else if (std::strcmp(a, "-triggering2") == 0) {
+            options->triggering2 = 1;
+        } else if (std::strcmp(a, "-no_restarts") == 0) {
+            options->restarts = 0;
+        } else if (std::strcmp(a, "-one_math_solver") == 0) {
+            options->multiple_math_solvers = 0;
+        } else if (std::strcmp(a, "-eq_layering=eq") == 0) {
+            options->eq_layering = 1;
+        } else if (std::strcmp(a, "-eq_layering=eqind") == 0) {
+            options->eq_layering = 2;
+        } else if (std::strcmp(a, "-eq_layering=relind") == 0) {
+            options->eq_layering = 3;
+        } else if (std::strcmp(a, "-eq_layering=full") == 0) {
+            options->eq_layering = 4;
+        } else if (std::strcmp(a, "-bf") == 0) {
+            options->ms_flags |= OPT_MS_BF;
+        } else if (std::strcmp(a, "-cw") == 0) {
+            options->ms_flags |= OPT_MS_CW;
+        } else if (std::strcmp(a, "-lp") == 0) {
+            options->ms_flags |= OPT_MS_LP;
+        } else if (std::strcmp(a, "-oo") == 0) {
+            options->ms_flags |= OPT_MS_OO;
+        } else if (std::strcmp(a, "-qp") == 0) {
+            options->ms_flags |= OPT_MS_QP;
+        } else if (std::strcmp(a, "-ms_ep_full") == 0) {
+            options->ms_flags |= OPT_MS_EP_FULL;
+        } else if (std::strcmp(a, "-ms_ep_off") == 0) {
+            options->ms_flags |= OPT_MS_EP_OFF;
+        } else if (std::strcmp(a, "-ms_all_int") == 0) {
+            options->ms_flags |= OPT_MS_ALL_INT;
+        } else if (std::strcmp(a, "-ms_all_real") == 0) {
+            options->ms_flags |= OPT_MS_ALL_REAL;
+        } else if (std::strcmp(a, "-ms_hash") == 0) {
+            options->ms_flags |= OPT_MS_HASH;
+        } else if (std::strcmp(a, "-cw_ra") == 0) {
+            options->ms_flags |= OPT_MS_CW_RA;
+        } else if (std::strcmp(a, "-cw_int") == 0) {
+            options->ms_flags |= OPT_MS_CW_INT;
+        } else if (std::strcmp(a, "-cw_diseq_int") == 0) {
+            cw_diseq_int = 1;
+        } else if (std::strcmp(a, "-cw_diseq_ep") == 0) {
+            options->ms_flags |= OPT_MS_CW_DISEQ_EP;
+        } else if (std::sscanf(a, "-cw_nodes=%u", &n) == 1) {
+            cw_nodes = n;
+        } else if (std::sscanf(a, "-cw_depth=%u", &n) == 1) {
+            cw_depth = n;
+        } else if (std::strcmp(a, "-volatile_tcs") == 0) {
+            options->keep_theory_conflicts = 0;
+        } else if (std::strcmp(a, "-validate_tcs") == 0) {
+            options->validate_theory_conflicts = 1;
+        } else if (std::strcmp(a, "-print_debug") == 0) {
+            print_debug = 1;
+        } else if (std::strcmp(a, "-bool_only") == 0) {
+            options->bool_only = 1;
+        } else if (std::strcmp(a, "-version") == 0) {
+            std::fputs(BANNER, msg_out);
+            if (argc == 2) {
+                std::fflush(nullptr);
+                std::exit(QN_EXIT_OK);
+            }
+        } else if (std::strncmp(a, "-output_level=", 14) == 0) {
+            output_level = (unsigned)std::strtol(a + 14, nullptr, 10);
+        } else if (a[0] == '-') {
+            std::fprintf(stderr, "unknown command line argument `%s'\n", a);
+            usage_error(argv0, "");
+        } else if (!file_given) {
+            drv_input = std::fopen(a, "r");
+            if (!drv_input) {
+                std::fprintf(stderr, "cannot open `%s' for input\n", a);
+                std::fflush(nullptr);
+                std::exit(QN_EXIT_USAGE);
+            }
+            file_given = true;
+        } else {
+            usage_error(argv0, "too many file arguments\n");
+        }
+    }
+}
