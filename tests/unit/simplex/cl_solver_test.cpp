@@ -394,7 +394,34 @@ TEST(ClSimplexRemove, BoundRemovalPivotsTheMarkerInAndKeepsTheLastValue) {
     EXPECT_FALSE(s.RemoveConstraintNoThrow(&g));
 }
 
-TEST(ClSimplexRemove, OutOfOrderRemovalKeepsEquationsEquations) {
+TEST(ClSimplexRemove, RemovingAnEquationKeepsItsTwinAnEquation) {
+    // The second copy of x2 = 2 gets a basic dummy whose row mentions the
+    // first copy's dummy. Removing the first copy must hand its role to the
+    // basic dummy, not to the slack row of x2 <= 2 (which would leave the
+    // twin as the inequality x2 <= 2).
+    Vars v;
+    ClVariable x1 = v("x1"), x2 = v("x2");
+    ClSimplexSolver s;
+    ClLinearEquation a(X(x2), K(2)), twin(X(x2), K(2));
+    ClLinearInequality cap(x2, OpLessOrEqual, K(2));
+    ClLinearInequality mix(X(x1, 2).Plus(X(x2, 2)).Plus(K(3)));
+    ClLinearInequality lower(X(x1).Plus(K(1)));
+    s.AddConstraint(&a);
+    s.AddConstraint(&cap);
+    s.AddConstraint(&twin);
+    s.AddConstraint(&mix);
+    s.RemoveConstraint(&a);
+    s.AddConstraint(&lower);
+    EXPECT_EQ(x2->Value(), 2);
+    for (ClConstraint *c : {static_cast<ClConstraint *>(&twin), static_cast<ClConstraint *>(&cap),
+                            static_cast<ClConstraint *>(&mix), static_cast<ClConstraint *>(&lower)})
+        EXPECT_TRUE(c->IsSatisfied()) << printed(*c);
+    ClLinearInequality below(x2, OpLessOrEqual, K(1));
+    EXPECT_THROW(s.AddConstraint(&below), ExCLRequiredFailure);
+    EXPECT_EQ(tableau_violation(s), "");
+}
+
+TEST(ClSimplexRemove, EquationsRemovedInAdditionOrderAndAddedAgainStillDecide) {
     Vars v;
     ClVariable x1 = v("x1"), x2 = v("x2");
     ClSimplexSolver s;
