@@ -137,8 +137,11 @@ protected:
                           const ClLinearExpression &expr) const;
 
     // --- removal ---
-    // The removal itself; `optimize` false skips the closing optimisation
-    // (used when undoing a failed addition).
+    // The removal itself. A parametric marker enters the basis in place of
+    // the first basic dummy whose row mentions it (so that no equation is
+    // left with a sign restriction only), else of the row chosen by the
+    // ratio rules; then the marker's row is dropped. `optimize` false skips
+    // the closing optimisation (used when undoing a failed addition).
     void DoRemoveConstraint(ClConstraint *c, bool optimize = true);
 
     // --- edit and stay support ---
