@@ -279,6 +279,28 @@ TEST_F(Cw, SearchOverHalvesFindsWhatAGreedyChoiceMisses) {
     }
 }
 
+// Integer x in [-3, 0] with every value but -1 excluded, in an order where
+// the first choices of halves lead nowhere: the search goes back on them.
+TEST_F(Cw, SearchGoesBackOnEarlierHalves) {
+    ints({1});
+    push({"x1 >= -3", "x1 <= 0", "x1 + 2 != 0", "x1 != 0", "x1 - 1 != 0", "x1 + 3 != 0", "x1 - 2 != 0"});
+    std::string out = traced([&] { EXPECT_EQ(cw_is_satisfiable(cw), 1); });
+    EXPECT_TRUE(has(out, " from cw because unsat."));
+    EXPECT_TRUE(has(out, " from cw because sat."));
+    EXPECT_EQ(cw->saved_point[1], -1);
+}
+
+// Integer x in [-1, 1] with x != 0, x + 1 != 0, x - 1 != 0: the search
+// closes x <= -1 through the lower bound and x >= 1 through the upper one;
+// the conflict needs both.
+TEST_F(Cw, ConflictOfTheSearchKeepsEveryClosingFailure) {
+    ints({1});
+    std::vector<int> r = push({"x1 >= -1", "x1 <= 1", "x1 != 0", "x1 + 1 != 0", "x1 - 1 != 0"});
+    std::string out = traced([&] { EXPECT_EQ(cw_is_satisfiable(cw), 0); });
+    EXPECT_TRUE(has(out, " from cw because unsat."));
+    EXPECT_EQ(conflict(), std::set<int>(r.begin(), r.end()));
+}
+
 TEST_F(Cw, FastMethodSavesAPointThatSatisfiesEveryDisequality) {
     cw_set_fast_ne(cw, 1);
     push({"x1 >= 0", "x1 <= 1", "x2 >= 0", "x2 <= 1", "x1 != 0", "x2 != 0", "x1 - x2 != 0", "x1 + x2 - 1 != 0"});
