@@ -42,9 +42,18 @@ Solver::Solver(const solver_options &o, bool array_order) {
     diff_trans_static_learning_ = o.diff_trans_static_learning != 0;
     bool_only_ = o.bool_only;
     order_.init(&assigns_, &activity_, &var_inc_, array_order);
+    conflict_list_ = vec_new();
+    explanation_ = vec_new();
+    literal_set_ = vec_new();
 }
 
 Solver::~Solver() {
+    // Theory solvers may still read the bank while they are destroyed.
+    tl_destroy_solvers();
+    ts_conflict_list_clear(conflict_list_);
+    vec_free(conflict_list_);
+    vec_free(explanation_);
+    vec_free(literal_set_);
     for (Clause *c : learnts_) c->remove(*this, true);
     for (Clause *c : theory_clauses_) c->remove(*this, true);
     for (Constr *c : constrs_) c->remove(*this, true);
@@ -71,6 +80,15 @@ Solver::~Solver() {
     theory_model_.release();
     trigger_flags_.release();
     ts_stats_.release();
+    theory_solvers_.release();
+    marks_.release();
+    atom_owner_.release();
+    to_eq_flags_.release();
+    validation_solvers_.release();
+    tl_clauses_.release();
+    tl_clause_scratch_.release();
+    tl_marks_.release();
+    tl_stack_.release();
     seen_.release();
     seen_vars_.release();
     reason_scratch_.release();
@@ -395,7 +413,7 @@ truth_value Solver::search_run(int conflict_limit, int learnt_limit) {
         }
 
         if (early_pruning_) {
-            truth_value t = tl_approximate_step();
+            truth_value t = tl_approximate_step(run_conflicts);
             if (t == TV_FALSE) return TV_FALSE;
             if (t == TV_TRUE) continue;
         }
@@ -407,7 +425,7 @@ truth_value Solver::search_run(int conflict_limit, int learnt_limit) {
             reduce_learnts();
 
         if (all_assigned()) {
-            truth_value t = tl_complete_step();
+            truth_value t = tl_complete_step(run_conflicts);
             if (t == TV_FALSE) return TV_FALSE;
             if (t == TV_UNDEF) continue;
             for (int v = 0; v < num_vars(); ++v)

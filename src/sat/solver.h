@@ -14,6 +14,17 @@
 // model after a satisfying assignment, the set-up and tear-down of a solve);
 // those steps are the tl_ members, in theory_layer.cpp.
 //
+// Theory solvers exist only during a solve. At its start the distribution
+// installed for the solver mode (set_theory_distribution) creates them and
+// registers them (tl_add_theory_solver), and records which solver owns each
+// atom (tl_set_atom_owner) and which atoms the equality solver also receives
+// (tl_set_to_eq). An atom that is not propositional and has no owner
+// afterwards is refused with an input error, unless the Boolean-only option
+// takes every theory check as consistent. The solvers are destroyed at the
+// end of the solve (left in place under Boolean-only until the next solve or
+// the Solver's end). Fresh solvers of a given kind, for the validation of
+// conflict sets, come from the installed maker (set_theory_solver_maker).
+//
 // Traces go to msg_out when output_level is above the level named with each
 // one; nothing here is fatal except the internal checks.
 #pragma once
@@ -21,12 +32,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "sat/clause.h"
 #include "sat/literal.h"
 #include "sat/options.h"
 #include "sat/order.h"
 #include "sat/sat_vec.h"
+#include "theory/ts_solver.h"
 #include "util/solver_values.h"
 #include "util/msg.h"
 
@@ -151,6 +164,73 @@ public:
     void order_rebuild() { order_.rebuild(); }
     ActivityOrder &order() { return order_; }
 
+    // ---- Theory layer -------------------------------------------------------
+
+    // Creates and registers the theory solvers of a solve and fills the atom
+    // tables. Called at the start of every solve, at decision level 0, with
+    // the atom tables reset (every atom unowned and unflagged).
+    using TheoryDistribution = std::function<void(Solver &s, bool multiple_math_solvers)>;
+    // A fresh theory solver of the kind `kind` (a ts_solver_names entry or
+    // another solver's name, compared by address) over `bank`; null when the
+    // kind is unknown. The caller owns the result.
+    using TheorySolverMaker = std::function<ts_solver *(tb_bank *bank, const char *kind, int ms_flags)>;
+    // Installs the distribution of solver mode 0 (layered) or 1
+    // (Nelson-Oppen); none installed means no theory solver is made.
+    void set_theory_distribution(int solver_mode, TheoryDistribution distribution);
+    void set_theory_solver_maker(TheorySolverMaker maker) { theory_solver_maker_ = std::move(maker); }
+    // A fresh solver from the installed maker; null when there is no maker
+    // or the kind is unknown to it.
+    ts_solver *make_theory_solver(const char *kind);
+
+    // Sizes the atom tables to the variables, every atom without owner and
+    // not given to the equality solver. Done before the distribution runs;
+    // a distribution that adds variables calls it again before filling.
+    void tl_reset_atom_tables();
+    // Appends a theory solver (taking ownership) with a hand-over mark at the
+    // start of the trail; returns its index. Only at decision level 0.
+    int tl_add_theory_solver(ts_solver *ts);
+    int num_theory_solvers() const { return theory_solvers_.size; }
+    ts_solver *theory_solver(int i) const { return theory_solvers_[i]; }
+    // The index of the theory solver owning variable v's atom, -1 for none.
+    int atom_owner(int v) const { return atom_owner_[v]; }
+    void tl_set_atom_owner(int v, int solver_index) { atom_owner_[v] = solver_index; }
+    // Whether variable v's atom is handed to the equality solver.
+    bool to_eq(int v) const { return to_eq_flags_[v] != 0; }
+    void tl_set_to_eq(int v) { to_eq_flags_[v] = 1; }
+    // The equality solver's index and the shared math solver's index, -1
+    // when there is none; both reset to -1 at the end of every solve.
+    int eq_solver_index() const { return eq_solver_index_; }
+    void set_eq_solver_index(int i) { eq_solver_index_ = i; }
+    int shared_math_solver_index() const { return shared_math_index_; }
+    void set_shared_math_solver_index(int i) { shared_math_index_ = i; }
+    // Per-literal flags of literals kept back from the theory solvers under
+    // the triggering option (computed at the start of each solve).
+    bool trigger_flag(Literal p) const { return trigger_flags_[p] != 0; }
+    // The per-theory-solver statistics of the last solve.
+    const SatVec<TheoryStats> &theory_stats() const { return ts_stats_; }
+
+    // Adds a clause derived from the theory, valid at any decision level:
+    // sorted without repeats (a tautology adds nothing); learnt and theory
+    // bits, activity the clause increment; with `bump` its variables are
+    // bumped; kept for good with `permanent`, else among the learnt clauses.
+    // The assignment follows the clause: a clause that forces a literal
+    // backtracks to the level where it became unit and asserts it; one whose
+    // two highest false literals share a level backtracks below that level.
+    // False when the clause is false at the root level (or empty): the
+    // problem is unsatisfiable under the assumptions. A one-literal clause
+    // is asserted at the root level and not stored.
+    bool tl_add_theory_clause(const SatVec<Literal> &lits, bool permanent, bool bump);
+    const SatVec<Clause *> &theory_clauses() const { return theory_clauses_; }
+
+    // The options the theory layer and the distribution read.
+    int solver_mode() const { return solver_mode_; }
+    bool multiple_math_solvers() const { return multiple_math_solvers_; }
+    bool keep_theory_conflicts() const { return keep_theory_conflicts_; }
+    bool validate_theory_conflicts() const { return validate_theory_conflicts_; }
+    int ms_flags() const { return ms_flags_; }
+    int eq_layering() const { return eq_layering_; }
+    int bool_only() const { return bool_only_; }
+
     // ---- Models -----------------------------------------------------------------
 
     // The Boolean model of the last satisfying assignment (1 true), one entry
@@ -204,25 +284,82 @@ private:
     bool all_assigned() const { return trail_.size == assigns_.size; }
 
     // ---- Theory layer (theory_layer.cpp) ----
+    // Hand-over state of one theory solver: the trail position up to which
+    // its literals have been handed over, and the mark saved at each open
+    // backtrack point (one entry per decision level while it exists).
+    struct HandOverMark {
+        SatVec<int> saved;
+        int mark;
+    };
+    // A reusable list of literal vectors: the clauses of one theory step.
+    struct ClauseList {
+        SatVec<SatVec<Literal>> items;  // items beyond `count` keep their blocks
+        int count = 0;
+        SatVec<Literal> &next() {
+            if (count == items.size) items.push(SatVec<Literal>());
+            SatVec<Literal> &c = items[count++];
+            c.clear();
+            return c;
+        }
+        void release() {
+            for (SatVec<Literal> &c : items) c.release();
+            items.release();
+            count = 0;
+        }
+    };
+
     void tl_start_solve();
+    void tl_init_statistics();
+    void compute_trigger_flags(bool triggering);
+    void print_instance_report(ivec *counters);
     void tl_push_backtrack_points();
     void tl_pop_backtrack_points();
+    // Hands the solver its literals assigned since its mark; their number.
+    int tl_hand_over(int i, bool triggering);
     // The approximate step at a propagation fixpoint: TV_UNDEF to go on with
     // the search step, TV_TRUE to propagate again (clauses were added and
     // literals wait), TV_FALSE when the search run must answer false.
-    truth_value tl_approximate_step();
+    truth_value tl_approximate_step(std::int64_t &run_conflicts);
+    // The implications of solver i as clauses in tl_clauses_.
+    void tl_forward_reasoning(int i);
     // The complete step once every variable is assigned: TV_TRUE when every
     // theory solver is consistent, TV_UNDEF to propagate again, TV_FALSE for
     // unsatisfiable.
-    truth_value tl_complete_step();
+    truth_value tl_complete_step(std::int64_t &run_conflicts);
+    bool tl_learn_conflict_sets(int i, ts_conflict_list *list, std::int64_t &run_conflicts);
+    bool tl_add_theory_clauses(ClauseList &list, bool permanent, bool bump);
+    void tl_validate_conflict_set(int i, ts_conflict_set *set);
+    // The internal literal of a solver literal that theory solver i reported.
+    Literal tl_literal(int i, solver_literal a);
+    // Backtracks to level t, dropping the waiting literals when that undoes
+    // a level.
+    void tl_jump(int t);
+    void tl_print_literal_set(FILE *out, const vec *literals);
     void tl_theory_model();
+    void tl_model_walk(tb_term *atom, ts_solver *ts, SatVec<std::uint8_t> &marks);
     void tl_end_solve();
+    void tl_destroy_solvers();
 
     tb_bank *bank_;
 
     // Theory-layer tables.
-    SatVec<std::uint8_t> trigger_flags_;  // per Literal
-    SatVec<TheoryStats> ts_stats_;        // per theory solver of the current solve
+    SatVec<ts_solver *> theory_solvers_;     // in index order
+    SatVec<HandOverMark> marks_;             // per theory solver
+    SatVec<int> atom_owner_;                 // per variable; -1 for none
+    SatVec<std::uint8_t> to_eq_flags_;       // per variable
+    int eq_solver_index_ = -1, shared_math_index_ = -1;
+    SatVec<std::uint8_t> trigger_flags_;     // per Literal
+    SatVec<TheoryStats> ts_stats_;           // per theory solver of the current solve
+    ts_conflict_list *conflict_list_;        // the three exchange vectors, reused
+    ts_explanation *explanation_;
+    ts_literal_set *literal_set_;
+    SatVec<ts_solver *> validation_solvers_;  // per theory-solver index, null for none
+    TheoryDistribution distributions_[2];
+    TheorySolverMaker theory_solver_maker_;
+    ClauseList tl_clauses_;
+    SatVec<Literal> tl_clause_scratch_;
+    SatVec<std::uint8_t> tl_marks_;          // per term id, the theory model's walk
+    SatVec<tb_term *> tl_stack_;
 
     // Options.
     int solver_mode_;

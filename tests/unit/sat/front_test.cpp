@@ -254,6 +254,10 @@ TEST(SatFront, SearchTracesAtOutputLevelSix) {
     ASSERT_EQ(f.solve(), 1);
     std::vector<std::string> lines = lines_of(out.text());
     std::vector<std::string> expected = {
+        "  Atom a does not occur positively",
+        "  Atom b does not occur positively",
+        "(Simplified) instance has 3 boolean atoms (0 fixed, 0 irrelevant, 0 positive and 2 negative)",
+        "(Simplified) instance has 0 theory atoms (0 fixed, 0 irrelevant, 0 positive and 0 negative)",
         "Solving -- conflicts=100   learnts=0   progress=0.0000 %",
         "TL: assuming 0 a@1",
         "TL: 1     assume(x0)",
