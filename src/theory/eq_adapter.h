@@ -1,0 +1,29 @@
+// The equality solver behind the theory-solver record, named "EQ Solver".
+//
+// Beside the EqSolver itself the adapter keeps what the record's contract
+// needs: the backtrack level of every open point, the position of the next
+// implied literal to report (saved at every point, so reports made after a
+// point are forgotten with it), and whether the classes have been numbered
+// for model values since the solver last changed.
+#pragma once
+
+#include "eq/eq_solver.h"
+#include "theory/ts_solver.h"
+
+struct EqAdapterState {
+    EqSolver *solver;       // owned
+    vec *levels;            // the eq_set_bt level of every open point, oldest first
+    int cursor;             // index of the next implied literal to report
+    vec *saved_cursors;     // the cursor at every open point
+    int classes_numbered;   // 1 when eq_number_classes ran since the last change
+    tb_bank *bank;          // the bank the solver was made for
+};
+
+// A new equality solver over the bank's atoms (eq_create, which prints its
+// allocation line at output level 2) behind a record from the checked
+// allocator. Released with ts_destroy.
+ts_solver *ts_new_eq_solver(tb_bank *bank);
+
+// 1 when the record's name is the "EQ Solver" entry of ts_solver_names
+// (compared by address), else 0.
+int ts_is_eq_solver(ts_solver *ts);
