@@ -27,8 +27,12 @@ void merge_into(std::vector<int> &into, const std::vector<int> &from) {
 std::vector<int> CwSolver::distinct_disequalities() const {
     std::vector<int> ds;
     ds.reserve(disequalities.size());
-    for (int d : disequalities)
-        if (!contains(ds, d)) ds.push_back(d);
+    std::vector<char> seen(constraints.size(), 0);
+    for (int d : disequalities) {
+        if (seen[static_cast<std::size_t>(d)]) continue;
+        seen[static_cast<std::size_t>(d)] = 1;
+        ds.push_back(d);
+    }
     return ds;
 }
 
@@ -101,6 +105,10 @@ bool CwSolver::temporary_move(int d, int *key, std::vector<mpq_class> *point) {
 bool CwSolver::ne_satisfiable(bool fast) {
     if (fast) return ne_satisfiable_fast();
     std::vector<int> ds = distinct_disequalities();
+    if (ds.empty()) {
+        save_values();
+        return true;
+    }
     // Probe: each disequality alone; a point reached on the way may already
     // satisfy the whole stack.
     for (int d : ds) {

@@ -163,12 +163,12 @@ void CwSolver::smart_conflict(const std::vector<int> &ds, int max_level, int cul
         bool taken;
     };
     std::vector<Listed> listed;
+    std::vector<char> seen(constraints.size(), 0);
     for (int r : stack) {
         CwRow &rw = *constraints[static_cast<std::size_t>(r)];
-        if (rw.relation == MS_NE) continue;
-        bool seen = false;
-        for (const Listed &l : listed) seen = seen || l.r == r;
-        if (!seen) listed.push_back(Listed{r, constraint_variables(rw.constraint.get()), false});
+        if (rw.relation == MS_NE || seen[static_cast<std::size_t>(r)]) continue;
+        seen[static_cast<std::size_t>(r)] = 1;
+        listed.push_back(Listed{r, constraint_variables(rw.constraint.get()), false});
     }
     std::set<int> processed;
     bool grown = true;
