@@ -176,3 +176,32 @@ TEST(EqClosure, ClassPrinters) {
 }
 
 }  // namespace
+
+namespace {
+
+// An equation between constants made by the caller without a literal
+// belongs to the closure: it stays on the equation stack (explanations read
+// it) until backtracking or destruction frees it, exactly once.
+TEST(EqClosure, CallerMadeConstantEquationIsFreedOnceByTheClosure) {
+    EqBank p;
+    tb_term *a = p.var("a"), *b = p.var("b"), *c = p.var("c");
+    int bc = p.eq(b, c);
+    p.eq(a, b);
+    ClosureRig r(p);
+    CcSavedState s = cc_save(r.cc);
+    EXPECT_EQ(cc_assert(r.cc, cc_constant_equation(r.node(a), r.node(b))), 1);
+    r.assert_literal(bc);
+    EXPECT_TRUE(r.same(a, c));
+    EXPECT_EQ(r.explain(a, c), std::vector<int>{bc});  // the caller's equation has no literal
+    cc_backtrack(r.cc, s);
+    EXPECT_FALSE(r.same(a, b));
+    // A record released twice would come back twice from the pool.
+    CcEquation *e1 = cc_constant_equation(r.node(a), r.node(c));
+    CcEquation *e2 = cc_constant_equation(r.node(b), r.node(c));
+    EXPECT_NE(e1, e2);
+    EXPECT_EQ(cc_assert(r.cc, e1), 1);
+    EXPECT_EQ(cc_assert(r.cc, e2), 1);
+    EXPECT_TRUE(r.same(a, b));
+}  // cc_destroy frees both
+
+}  // namespace
