@@ -59,21 +59,35 @@ bool holds_exactly(const Row &row, const mpq_class &v) {
 }
 
 // ---- Reference over the integers: the box is on the stack, so enumerating
-// it is exact.
+// it is exact. Integer rows have integral coefficients and constants here.
 bool integer_feasible(const std::vector<Row> &rows) {
-    mpq_class x[VARS + 1];
-    for (int a = -BOX; a <= BOX; ++a)
-        for (int b = -BOX; b <= BOX; ++b)
-            for (int c = -BOX; c <= BOX; ++c) {
-                x[1] = a;
-                x[2] = b;
-                x[3] = c;
+    struct IntRow {
+        long a[VARS + 1];
+        long c;
+        int relation;
+    };
+    std::vector<IntRow> ints;
+    for (const Row &r : rows) {
+        IntRow t;
+        for (int i = 1; i <= VARS; ++i) t.a[i] = r.a[i].get_num().get_si();
+        t.c = r.c.get_num().get_si();
+        t.relation = r.relation;
+        EXPECT_EQ(r.c.get_den(), 1);
+        ints.push_back(t);
+    }
+    long x[VARS + 1];
+    for (x[1] = -BOX; x[1] <= BOX; ++x[1])
+        for (x[2] = -BOX; x[2] <= BOX; ++x[2])
+            for (x[3] = -BOX; x[3] <= BOX; ++x[3]) {
                 bool ok = true;
-                for (const Row &r : rows)
-                    if (!holds_exactly(r, value_at(r, x))) {
+                for (const IntRow &r : ints) {
+                    long v = r.c + r.a[1] * x[1] + r.a[2] * x[2] + r.a[3] * x[3];
+                    bool h = r.relation == MS_LT ? v < 0 : r.relation == MS_LE ? v <= 0 : r.relation == MS_EQ ? v == 0 : v != 0;
+                    if (!h) {
                         ok = false;
                         break;
                     }
+                }
                 if (ok) return true;
             }
     return false;
