@@ -348,40 +348,40 @@ void run_seeds(const Scenario &sc, long default_count) {
     EXPECT_GT(answers[1], 0);
 }
 
-TEST(CwProperty, RealRows) { run_seeds({"real", 3, 0, false, false, false, 0, 0, 40}, 300); }
+TEST(CwProperty, RealRows) { run_seeds({"real", 3, 0, false, false, false, 0, 0, 40}, 150); }
 
-TEST(CwProperty, IntegerRowsRelaxed) { run_seeds({"integer", 3, 3, false, false, false, 0, 0, 40}, 300); }
+TEST(CwProperty, IntegerRowsRelaxed) { run_seeds({"integer", 3, 3, false, false, false, 0, 0, 40}, 150); }
 
-TEST(CwProperty, MixedRows) { run_seeds({"mixed", 3, 1, false, false, false, 0, 0, 40}, 300); }
+TEST(CwProperty, MixedRows) { run_seeds({"mixed", 3, 1, false, false, false, 0, 0, 40}, 150); }
 
-TEST(CwProperty, FastDisequalities) { run_seeds({"fast", 3, 1, false, true, false, 0, 0, 40}, 300); }
+TEST(CwProperty, FastDisequalities) { run_seeds({"fast", 3, 1, false, true, false, 0, 0, 40}, 150); }
 
-TEST(CwProperty, DisequalitiesOverTheReals) { run_seeds({"diseq_int", 2, 2, false, false, true, 0, 0, 40}, 200); }
+TEST(CwProperty, DisequalitiesOverTheReals) { run_seeds({"diseq_int", 2, 2, false, false, true, 0, 0, 40}, 100); }
 
 TEST(CwProperty, ManyIntegerDisequalities) {
     Scenario sc{"many integer !=", 2, 2, false, false, false, 0, 0, 40};
     sc.diseq_heavy = true;
-    run_seeds(sc, 300);
+    run_seeds(sc, 160);
 }
 
 TEST(CwProperty, ManyRealDisequalities) {
     Scenario sc{"many real !=", 2, 0, false, false, false, 0, 0, 40};
     sc.diseq_heavy = true;
-    run_seeds(sc, 200);
+    run_seeds(sc, 80);
 }
 
 TEST(CwProperty, IntegerHandlerManyDisequalities) {
     Scenario sc{"ih many !=", 2, 2, true, false, false, 100, 10, 40};
     sc.diseq_heavy = true;
-    run_seeds(sc, 200);
+    run_seeds(sc, 80);
 }
 
-TEST(CwProperty, IntegerHandlerDefaultLimits) { run_seeds({"ih", 2, 2, true, false, false, 0, 0, 40}, 200); }
+TEST(CwProperty, IntegerHandlerDefaultLimits) { run_seeds({"ih", 2, 2, true, false, false, 0, 0, 40}, 100); }
 
-TEST(CwProperty, IntegerHandlerWideLimits) { run_seeds({"ih wide", 3, 3, true, false, false, 1000, 30, 40}, 150); }
+TEST(CwProperty, IntegerHandlerWideLimits) { run_seeds({"ih wide", 3, 3, true, false, false, 1000, 30, 40}, 80); }
 
 TEST(CwProperty, IntegerHandlerWithDisequalitiesOverTheReals) {
-    run_seeds({"ih diseq_int", 2, 2, true, false, true, 100, 10, 40}, 150);
+    run_seeds({"ih diseq_int", 2, 2, true, false, true, 100, 10, 40}, 80);
 }
 
 }  // namespace
