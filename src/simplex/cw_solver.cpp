@@ -562,6 +562,9 @@ int CwSolver::integer_step() {
     }
     if (r == 1) ++sat;
     if (r == 0) ++unsat;
+    // Inconclusive: the values read back are those of the relaxation, at
+    // which every row other than a disequality holds.
+    if (r == 2) save_values();
     return r;
 }
 

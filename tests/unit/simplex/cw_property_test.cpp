@@ -3,7 +3,8 @@
 // pushed and popped in the same order on a sequential and a random-access
 // sub-solver, checked against an exact reference after every check:
 //  - every answer 1 saves a point at which every stacked row holds (and,
-//    with the integer handler, integral);
+//    with the integer handler, integral); an answer 2 one where every row
+//    but the disequalities holds;
 //  - every answer 0 names stacked rows that cannot hold together (an empty
 //    set stands for the whole stack);
 //  - where the sub-solver decides its reading of the rows exactly, the
@@ -294,6 +295,9 @@ private:
             ++answers[a[m]];
             if (a[m] == 2) {
                 EXPECT_TRUE(sc_.int_handler) << mode;
+                for (int r : stack_)
+                    if (msx_relation(store_, r) != MS_NE)
+                        EXPECT_TRUE(row_holds_at(store_, r, c->saved_point)) << mode << ": relaxed c" << r << " fails";
             }
             if (a[m] == 1) {
                 for (int r : stack_) EXPECT_TRUE(row_holds_at(store_, r, c->saved_point)) << mode << ": c" << r << " fails";

@@ -435,6 +435,8 @@ TEST_F(Cw, BranchAndBound) {
         }
         if (c.answer == 2) {
             EXPECT_TRUE(has(out, "CW: Inconclusive result.\n"));
+            // The values read back are those of the relaxation.
+            for (int r : s->stack) EXPECT_TRUE(row_holds_at(store, r, s->saved_point));
         }
         // No bound is left behind: the stack alone is in the simplex solver.
         EXPECT_EQ(s->solver->Rows().size() <= s->stack.size() + 1, true);
