@@ -295,9 +295,10 @@ private:
             ++answers[a[m]];
             if (a[m] == 2) {
                 EXPECT_TRUE(sc_.int_handler) << mode;
-                for (int r : stack_)
-                    if (msx_relation(store_, r) != MS_NE)
-                        EXPECT_TRUE(row_holds_at(store_, r, c->saved_point)) << mode << ": relaxed c" << r << " fails";
+                for (int r : stack_) {
+                    if (msx_relation(store_, r) == MS_NE) continue;
+                    EXPECT_TRUE(row_holds_at(store_, r, c->saved_point)) << mode << ": relaxed c" << r << " fails";
+                }
             }
             if (a[m] == 1) {
                 for (int r : stack_) EXPECT_TRUE(row_holds_at(store_, r, c->saved_point)) << mode << ": c" << r << " fails";
