@@ -177,18 +177,34 @@ TEST_F(Cw, RandomAccessMovesLazily) {
     EXPECT_EQ(cw->moved_in + cw->moved_out, 0);  // random access counts no moves
 }
 
+// After a restart every row left on the stack reaches the new simplex
+// solver again, in both modes.
 TEST_F(Cw, RestartRuleStartsAgainFromTheStack) {
-    cw_set_restart_percent(cw, 100);
-    for (int i = 1; i <= 6; ++i) cw_push(cw, row("x1 >= " + std::to_string(i)));
-    cw_push(cw, row("x1 <= 3"));
-    EXPECT_EQ(cw_is_satisfiable(cw), 0);
-    std::string out = traced([&] { cw_pop_n(cw, 4); });  // 400 < 7 * 100
-    EXPECT_TRUE(has(out, "CW: Restarting."));
-    EXPECT_EQ(cw->moved, 0u);
-    EXPECT_EQ(cw_is_satisfiable(cw), 1);
-    EXPECT_DOUBLE_EQ(cw_value(cw, 1), 3.0);
-    cw_pop_to(cw, 1);
-    EXPECT_EQ(cw->stack, (std::vector<int>{1}));
+    std::vector<int> rows;
+    for (int i = 1; i <= 6; ++i) rows.push_back(row("x1 >= " + std::to_string(i)));
+    int upper = row("x1 <= 3"), lower = row("x1 >= 2");
+    for (int ra = 0; ra < 2; ++ra) {
+        SCOPED_TRACE(ra ? "random access" : "sequential");
+        CwSolver *c = cw_create(store);
+        cw_set_random_access(c, ra);
+        cw_set_restart_percent(c, 100);
+        for (int r : rows) cw_push(c, r);
+        cw_push(c, upper);
+        EXPECT_EQ(cw_is_satisfiable(c), 0);
+        cw_set_verbosity(c, 1);
+        std::string out = capture([&] { cw_pop_n(c, 5); });  // 500 < 7 * 100
+        cw_set_verbosity(c, 0);
+        EXPECT_TRUE(has(out, "CW: Restarting."));
+        EXPECT_EQ(c->moved, 0u);
+        cw_push(c, lower);
+        EXPECT_EQ(cw_is_satisfiable(c), 1);
+        EXPECT_DOUBLE_EQ(cw_value(c, 1), 2.0);
+        cw_push(c, row("x1 <= 1"));  // x1 >= 2 is in force again
+        EXPECT_EQ(cw_is_satisfiable(c), 0);
+        cw_pop_to(c, rows[0]);
+        EXPECT_EQ(c->stack, (std::vector<int>{rows[0]}));
+        cw_destroy(c);
+    }
 }
 
 // ---------------------------------------------------------- disequalities
