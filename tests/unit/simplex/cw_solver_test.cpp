@@ -182,7 +182,7 @@ TEST_F(Cw, RandomAccessMovesLazily) {
 TEST_F(Cw, RestartRuleStartsAgainFromTheStack) {
     std::vector<int> rows;
     for (int i = 1; i <= 6; ++i) rows.push_back(row("x1 >= " + std::to_string(i)));
-    int upper = row("x1 <= 3"), lower = row("x1 >= 2");
+    int upper = row("x1 <= 3"), lower = row("x1 >= 0");
     for (int ra = 0; ra < 2; ++ra) {
         SCOPED_TRACE(ra ? "random access" : "sequential");
         CwSolver *c = cw_create(store);
@@ -199,7 +199,7 @@ TEST_F(Cw, RestartRuleStartsAgainFromTheStack) {
         cw_push(c, lower);
         EXPECT_EQ(cw_is_satisfiable(c), 1);
         EXPECT_DOUBLE_EQ(cw_value(c, 1), 2.0);
-        cw_push(c, row("x1 <= 1"));  // x1 >= 2 is in force again
+        cw_push(c, row("x1 <= 1"));  // x1 >= 2 is in force again, x1 >= 0 alone would do
         EXPECT_EQ(cw_is_satisfiable(c), 0);
         cw_pop_to(c, rows[0]);
         EXPECT_EQ(c->stack, (std::vector<int>{rows[0]}));
