@@ -1,5 +1,6 @@
 #include "driver/drv_options.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -111,6 +112,14 @@ static int checked_boost(const char *argv0, unsigned n, const char *too_large) {
     return (int)n;
 }
 
+// The value of "-cw_nodes=%u" and "-cw_depth=%u": the integer handler takes
+// its limits as ints, so a negative number (read as a huge unsigned one) or
+// anything above INT_MAX is refused rather than wrapped.
+static unsigned checked_limit(const char *argv0, unsigned n, const char *too_large) {
+    if (n > (unsigned)INT_MAX) usage_error(argv0, too_large);
+    return n;
+}
+
 void drv_parse_options(int argc, char **argv, solver_options *options) {
     drv_input = stdin;
     bool file_given = false;
@@ -186,9 +195,9 @@ void drv_parse_options(int argc, char **argv, solver_options *options) {
         } else if (std::strcmp(a, "-cw_diseq_ep") == 0) {
             options->ms_flags |= OPT_MS_CW_DISEQ_EP;
         } else if (std::sscanf(a, "-cw_nodes=%u", &n) == 1) {
-            cw_nodes = n;
+            cw_nodes = checked_limit(argv0, n, "too large value for the option -cw_nodes\n");
         } else if (std::sscanf(a, "-cw_depth=%u", &n) == 1) {
-            cw_depth = n;
+            cw_depth = checked_limit(argv0, n, "too large value for the option -cw_depth\n");
         } else if (std::strcmp(a, "-volatile_tcs") == 0) {
             options->keep_theory_conflicts = 0;
         } else if (std::strcmp(a, "-validate_tcs") == 0) {
