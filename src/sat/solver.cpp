@@ -45,6 +45,7 @@ Solver::Solver(const solver_options &o, bool array_order) {
     conflict_list_ = vec_new();
     explanation_ = vec_new();
     literal_set_ = vec_new();
+    theory_solver_maker_ = tl_new_theory_solver_of_kind;
 }
 
 Solver::~Solver() {

@@ -178,8 +178,9 @@ public:
     // (Nelson-Oppen); none installed means no theory solver is made.
     void set_theory_distribution(int solver_mode, TheoryDistribution distribution);
     void set_theory_solver_maker(TheorySolverMaker maker) { theory_solver_maker_ = std::move(maker); }
-    // A fresh solver from the installed maker; null when there is no maker
-    // or the kind is unknown to it.
+    // A fresh solver from the installed maker (at first the system's own,
+    // tl_new_theory_solver_of_kind); null when there is no maker or the kind
+    // is unknown to it.
     ts_solver *make_theory_solver(const char *kind);
 
     // Sizes the atom tables to the variables, every atom without owner and
@@ -414,6 +415,10 @@ private:
     SatVec<Literal> learnt_scratch_;
     SatVec<Literal> copy_scratch_;
 };
+
+// The system's maker of fresh theory solvers: an equality solver for the
+// "EQ Solver" kind; null for any other kind.
+ts_solver *tl_new_theory_solver_of_kind(tb_bank *bank, const char *kind, int ms_flags);
 
 inline bool Solver::enqueue_literal(Literal p, Constr *reason) {
     truth_value v = value(p);

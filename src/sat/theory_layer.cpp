@@ -23,6 +23,7 @@
 #include "sat/sat_sort.h"
 #include "sat/solver.h"
 #include "terms/terms.h"
+#include "theory/eq_adapter.h"
 #include "util/msg.h"
 
 namespace {
@@ -56,6 +57,13 @@ void timed_void(std::int64_t *total, Call call) {
 }
 
 }  // namespace
+
+// The fresh solvers the system can make, by kind: the maker every Solver
+// starts with.
+ts_solver *tl_new_theory_solver_of_kind(tb_bank *bank, const char *kind, int) {
+    if (kind == ts_solver_names[TS_EQ_SOLVER]) return ts_new_eq_solver(bank);
+    return nullptr;
+}
 
 // ---- Registration -------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "fake_theory.h"
 #include "sat/front.h"
 #include "terms/terms.h"
+#include "theory/eq_adapter.h"
 
 namespace {
 
@@ -399,6 +400,17 @@ TEST(TheoryValidation, AConsistentConflictSetEndsTheRunWithAnInternalError) {
               std::string::npos)
         << res.err;
     EXPECT_NE(res.err.find(": Conflict set validation failed\n"), std::string::npos) << res.err;
+}
+
+TEST(TheoryValidation, EverySolverStartsWithTheSystemsMaker) {
+    Options o;
+    Solver s(*o.o);
+    ts_solver *eq = s.make_theory_solver(ts_solver_names[TS_EQ_SOLVER]);
+    ASSERT_NE(eq, nullptr);
+    EXPECT_EQ(ts_is_eq_solver(eq), 1);
+    ts_destroy(eq);
+    EXPECT_EQ(s.make_theory_solver("EQ Solver"), nullptr);  // the kind is the address, not the text
+    EXPECT_EQ(s.make_theory_solver("Fake Solver"), nullptr);
 }
 
 TEST(TheoryValidation, AKindWithoutMakerIsAnInternalError) {
