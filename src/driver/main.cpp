@@ -141,6 +141,12 @@ int main(int argc, char **argv) {
     if (output_level > 7) solver_print_activities(solver, msg_out);
 
     int result = solver_solve(solver, 0, nullptr);
+    if (result != 0 && result != 1) {
+        // A theory solver gave up (a search limit) on assignments that decide
+        // the problem: a verdict is printed only when it is established.
+        msg_error(QN_EXIT_UNKNOWN, "%s",
+                  "No verdict: the theory solvers could not decide the problem within their limits");
+    }
     std::fprintf(msg_out, "Result = %d\n", result);
     std::fprintf(msg_out, "TSTP Exit Status: %s\n", result ? "SAT" : "UNS");
 
