@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sat/sat_sort.h"
+#include "sat/static_learning.h"
 #include "terms/term_bank.h"
 #include "terms/term_print.h"
 #include "util/msg.h"
@@ -348,6 +349,13 @@ bool Solver::solve_under_assumptions(const SatVec<Literal> &assumptions) {
     }
     if (status == TV_UNDEF) {
         root_level_ = decision_level();
+        // Clauses from the meaning of the atoms, once, before the first run;
+        // one false at the root ends the solve as a failed assumption does.
+        if ((static_learning_ && !sl_learn(*this)) ||
+            (diff_trans_static_learning_ && !sl_learn_differences(*this))) {
+            clear_queue();
+            status = TV_FALSE;
+        }
         while (status == TV_UNDEF) {
             if (restarts_) {
                 int nc = clamp_limit(conflict_limit);

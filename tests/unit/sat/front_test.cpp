@@ -245,6 +245,7 @@ TEST(SatFront, ReportsWithAtoms) {
 TEST(SatFront, SearchTracesAtOutputLevelSix) {
     Front f;
     f.options.o->early_pruning = 0;
+    f.options.o->static_learning = 0;
     f.start();
     int a = f.atom("a"), b = f.atom("b"), c = f.atom("c");
     // Deciding a then b: b forces c both ways.

@@ -291,6 +291,7 @@ TEST(SatRestarts, LimitsGrowByOneAndAHalfAndOneTenth) {
 TEST(SatRestarts, WithoutRestartsOneUnlimitedRun) {
     Options o;
     o.o->restarts = 0;
+    o.o->static_learning = 0;
     TestSolver *t;
     std::vector<std::string> lines = solve_lines(*o.o, pigeon_hole(6), &t);
     EXPECT_EQ(t->solver.starts(), 1);
@@ -305,6 +306,7 @@ TEST(SatRestarts, WithoutRestartsOneUnlimitedRun) {
 
 TEST(SatRestarts, FewerThanThreeProblemClausesGiveALearntLimitOfZero) {
     Options o;
+    o.o->static_learning = 0;
     std::vector<std::string> lines = solve_lines(*o.o, {{1, 2}, {-1, 3}});
     ASSERT_GE(lines.size(), 3u);
     // The instance report comes first: atoms 2 and 3 occur only positively.
