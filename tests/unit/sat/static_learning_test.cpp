@@ -231,12 +231,9 @@ TEST(StaticLearningBounds, AtomsOnDifferentTermsAreNotRelated) {
 
 TEST(StaticLearningBounds, DeepTermsAreIndexedWithoutRecursion) {
     Sl s;
-    tb_term *t = s.integer("v0");
-    for (int i = 1; i < 200000; ++i) {
-        std::string name = "v" + std::to_string(i);
-        tb_term *v = s.integer(name.c_str());
-        t = tb_mk_sub(s.bank, v, t);
-    }
+    tb_term *x = s.integer("x");
+    tb_term *t = s.integer("y");
+    for (int i = 1; i < 200000; ++i) t = tb_mk_sub(s.bank, x, t);
     tb_term *le = s.at("<=", t, s.num("3"));
     tb_term *ge = s.at(">=", t, s.num("5"));
     ASSERT_TRUE(sl_learn(*s.solver));
@@ -372,24 +369,48 @@ TEST(StaticLearningDifferences, BinaryAndTernaryClauses) {
     }
 }
 
-// The value of a term built from variables, numerals, differences and
-// negations at a point (values indexed by variable term id). The points and
-// numerals of these tests are dyadic, so doubles hold them exactly.
-double value_at(const tb_bank *bank, const tb_term *t, const std::vector<double> &values) {
-    if (tb_is_numeral(bank, t)) return num_to_double(&t->value);
-    if (tb_is_sub(bank, t)) return value_at(bank, t->args[0], values) - value_at(bank, t->args[1], values);
-    if (tb_is_neg(bank, t)) return -value_at(bank, t->args[0], values);
-    return values[t->id];
-}
+// A relation atom over variables, numerals, differences and negations as a
+// linear form: the left side minus the right side is the sum of the
+// coefficients times the variables plus a constant, compared with 0. The
+// numerals and points of these tests are dyadic, so doubles hold every value
+// exactly.
+struct LinearAtom {
+    std::vector<std::pair<int, double>> terms;  // variable term id, coefficient
+    double constant = 0;
+    int code = 0;  // -2 <, -1 <=, 0 =, 1 >=, 2 >
 
-bool holds_at(const tb_bank *bank, const tb_term *atom, const std::vector<double> &values) {
-    double l = value_at(bank, atom->args[0], values), r = value_at(bank, atom->args[1], values);
-    if (tb_is_lt(bank, atom)) return l < r;
-    if (tb_is_le(bank, atom)) return l <= r;
-    if (tb_is_eq(bank, atom)) return l == r;
-    if (tb_is_ge(bank, atom)) return l >= r;
-    return l > r;
-}
+    LinearAtom(const tb_bank *bank, const tb_term *atom) {
+        code = tb_is_lt(bank, atom) ? -2 : tb_is_le(bank, atom) ? -1 : tb_is_eq(bank, atom) ? 0
+             : tb_is_ge(bank, atom) ? 1 : 2;
+        // An explicit stack of (term, coefficient).
+        std::vector<std::pair<const tb_term *, double>> stack{{atom->args[0], 1.0}, {atom->args[1], -1.0}};
+        while (!stack.empty()) {
+            auto [t, k] = stack.back();
+            stack.pop_back();
+            if (tb_is_numeral(bank, t)) {
+                constant += k * num_to_double(&t->value);
+            } else if (tb_is_sub(bank, t)) {
+                stack.push_back({t->args[0], k});
+                stack.push_back({t->args[1], -k});
+            } else if (tb_is_neg(bank, t)) {
+                stack.push_back({t->args[0], -k});
+            } else {
+                terms.push_back({t->id, k});
+            }
+        }
+    }
+    bool holds(const std::vector<double> &values) const {
+        double d = constant;
+        for (const auto &[id, k] : terms) d += k * values[id];
+        switch (code) {
+        case -2: return d < 0;
+        case -1: return d <= 0;
+        case 0: return d == 0;
+        case 1: return d >= 0;
+        default: return d > 0;
+        }
+    }
+};
 
 TEST(StaticLearningDifferences, EveryClauseHoldsOnRandomDifferenceSets) {
     const char *numerals[] = {"0", "1", "1/2", "2", "3/2"};
@@ -415,6 +436,8 @@ TEST(StaticLearningDifferences, EveryClauseHoldsOnRandomDifferenceSets) {
         ASSERT_TRUE(sl_learn(*s.solver));
         ASSERT_TRUE(sl_learn_differences(*s.solver));
         for (Clause *c : s.solver->theory_clauses()) ternary_seen += c->size() == 3;
+        std::vector<LinearAtom> atoms;
+        for (int k = 0; k < s.solver->num_vars(); ++k) atoms.emplace_back(s.bank, tb_term_at(s.bank, k + 1));
         std::vector<double> values(s.bank->count + 1, 0.0);
         // Quarter points of [0, 3] for each variable.
         for (int p = 0; p < 13 * 13 * 13; ++p) {
@@ -425,7 +448,7 @@ TEST(StaticLearningDifferences, EveryClauseHoldsOnRandomDifferenceSets) {
                 bool sat = false;
                 for (int i = 0; i < c->size() && !sat; ++i) {
                     Literal l = (*c)[i];
-                    sat = holds_at(s.bank, tb_term_at(s.bank, lit_var(l) + 1), values) != lit_sign(l);
+                    sat = atoms[lit_var(l)].holds(values) != lit_sign(l);
                 }
                 ASSERT_TRUE(sat) << s.show(*c) << " fails at x = " << values[v[0]->id]
                                  << ", y = " << values[v[1]->id] << ", z = " << values[v[2]->id];
