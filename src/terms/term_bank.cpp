@@ -32,6 +32,36 @@ inline std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
     return h ^ (h >> 29);
 }
 
+// Copies the tree under `t` node by node as tb_copy_node does, each node
+// when the walk first reaches it; a copy whose arguments are all in place
+// goes through `finish` (which returns the node to use in its place) before
+// it becomes an argument of its parent's copy. So `finish` sees the nodes
+// bottom-up, the arguments of a node in order. Returns the finished copy of
+// `t`. Iterative: the depth of the tree does not matter.
+template <class Finish>
+tb_term *copy_bottom_up(const tb_term *t, Finish finish) {
+    struct frame {
+        const tb_term *source;
+        tb_term *copy;
+        int next;
+    };
+    std::vector<frame> stack;
+    stack.push_back({t, tb_copy_node(t), 0});
+    for (;;) {
+        frame &f = stack.back();
+        if (f.next < f.source->arity) {
+            const tb_term *child = f.source->args[f.next];
+            stack.push_back({child, tb_copy_node(child), 0});
+            continue;
+        }
+        tb_term *done = finish(f.copy);
+        stack.pop_back();
+        if (stack.empty()) return done;
+        frame &parent = stack.back();
+        parent.copy->args[parent.next++] = done;
+    }
+}
+
 void mix_mpz(std::uint64_t &h, const mpz_t z) {
     h = mix(h, (std::uint64_t)(std::int64_t)mpz_sgn(z));
     std::size_t n = mpz_size(z);
@@ -141,26 +171,7 @@ tb_term *tb_copy_node(const tb_term *t) {
 }
 
 tb_term *tb_copy_tree(const tb_term *t) {
-    struct frame {
-        const tb_term *source;
-        tb_term *copy;
-        int next;
-    };
-    std::vector<frame> stack;
-    stack.push_back({t, tb_copy_node(t), 0});
-    for (;;) {
-        frame &f = stack.back();
-        if (f.next < f.source->arity) {
-            const tb_term *child = f.source->args[f.next];
-            stack.push_back({child, tb_copy_node(child), 0});
-            continue;
-        }
-        tb_term *done = f.copy;
-        stack.pop_back();
-        if (stack.empty()) return done;
-        frame &parent = stack.back();
-        parent.copy->args[parent.next++] = done;
-    }
+    return copy_bottom_up(t, [](tb_term *copy) { return copy; });
 }
 
 void tb_free_term(tb_term *t) {
@@ -273,26 +284,7 @@ tb_term *tb_intern(tb_bank *bank, tb_term *n) {
 }
 
 tb_term *tb_intern_copy(tb_bank *bank, const tb_term *t) {
-    struct frame {
-        const tb_term *source;
-        tb_term *copy;
-        int next;
-    };
-    std::vector<frame> stack;
-    stack.push_back({t, tb_copy_node(t), 0});
-    for (;;) {
-        frame &f = stack.back();
-        if (f.next < f.source->arity) {
-            const tb_term *child = f.source->args[f.next];
-            stack.push_back({child, tb_copy_node(child), 0});
-            continue;
-        }
-        tb_term *done = tb_intern(bank, f.copy);
-        stack.pop_back();
-        if (stack.empty()) return done;
-        frame &parent = stack.back();
-        parent.copy->args[parent.next++] = done;
-    }
+    return copy_bottom_up(t, [bank](tb_term *copy) { return tb_intern(bank, copy); });
 }
 
 int tb_all_terms(const tb_bank *bank, vec *out) {
