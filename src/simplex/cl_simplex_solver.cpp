@@ -21,6 +21,29 @@ RatioScratch &ratio_scratch() {
     return s;
 }
 
+// The ratio test over a column: of the basic variables in `basics` that
+// `eligible` accepts and whose rows give `var` a negative coefficient k, the
+// one whose row constant c makes -c/k least (on a tie the first in the
+// set's order); nil when there is none.
+template <class Eligible>
+ClVariable least_ratio_row(const ClTableau &tableau, const ClVarSet &basics, ClVariable var, Eligible eligible) {
+    RatioScratch &s = ratio_scratch();
+    ClVariable least;
+    for (ClVariable b : basics) {
+        if (!eligible(b)) continue;
+        const ClLinearExpression *row = tableau.RowExpression(b);
+        const mpq_class &k = row->CoefficientFor(var);
+        if (sgn(k) >= 0) continue;
+        mpq_div(s.ratio.get_mpq_t(), row->Constant().get_mpq_t(), k.get_mpq_t());
+        mpq_neg(s.ratio.get_mpq_t(), s.ratio.get_mpq_t());
+        if (least.IsNil() || s.ratio < s.best) {
+            s.best.swap(s.ratio);
+            least = b;
+        }
+    }
+    return least;
+}
+
 }  // namespace
 
 ClSimplexSolver::ClSimplexSolver() : _objectiveVar(new ClObjectiveVariable("Z")) {
@@ -302,7 +325,6 @@ bool ClSimplexSolver::AddViaArtificialVariable(ClLinearExpression *expr, ExCLReq
 
 void ClSimplexSolver::Optimize(ClVariable zVar) {
     ClLinearExpression *zRow = RowExpression(zVar);
-    RatioScratch &s = ratio_scratch();
     for (;;) {
         ClVariable entryVar;
         for (const auto &t : zRow->Terms()) {
@@ -315,20 +337,8 @@ void ClSimplexSolver::Optimize(ClVariable zVar) {
 
         ClVariable exitVar;
         auto col = columns.find(entryVar);
-        if (col != columns.end()) {
-            for (ClVariable b : col->second) {
-                if (!b->IsPivotable()) continue;
-                const ClLinearExpression *row = RowExpression(b);
-                const mpq_class &k = row->CoefficientFor(entryVar);
-                if (sgn(k) >= 0) continue;
-                mpq_div(s.ratio.get_mpq_t(), row->Constant().get_mpq_t(), k.get_mpq_t());
-                mpq_neg(s.ratio.get_mpq_t(), s.ratio.get_mpq_t());
-                if (exitVar.IsNil() || s.ratio < s.best) {
-                    s.best.swap(s.ratio);
-                    exitVar = b;
-                }
-            }
-        }
+        if (col != columns.end())
+            exitVar = least_ratio_row(*this, col->second, entryVar, [](ClVariable b) { return b->IsPivotable(); });
         if (exitVar.IsNil()) throw ExCLInternalError("objective function is unbounded!");
         Pivot(entryVar, exitVar);
     }
@@ -441,22 +451,11 @@ void ClSimplexSolver::DoRemoveConstraint(ClConstraint *c, bool optimize) {
                     break;
                 }
             }
-            RatioScratch &s = ratio_scratch();
+            if (exitVar.IsNil())
+                exitVar = least_ratio_row(*this, col->second, marker,
+                                          [](ClVariable b) { return b->IsSignRestricted(); });
             if (exitVar.IsNil()) {
-                for (ClVariable b : col->second) {
-                    if (!b->IsSignRestricted()) continue;
-                    const ClLinearExpression *row = RowExpression(b);
-                    const mpq_class &k = row->CoefficientFor(marker);
-                    if (sgn(k) >= 0) continue;
-                    mpq_div(s.ratio.get_mpq_t(), row->Constant().get_mpq_t(), k.get_mpq_t());
-                    mpq_neg(s.ratio.get_mpq_t(), s.ratio.get_mpq_t());
-                    if (exitVar.IsNil() || s.ratio < s.best) {
-                        s.best.swap(s.ratio);
-                        exitVar = b;
-                    }
-                }
-            }
-            if (exitVar.IsNil()) {
+                RatioScratch &s = ratio_scratch();
                 for (ClVariable b : col->second) {
                     if (!b->IsSignRestricted()) continue;
                     const ClLinearExpression *row = RowExpression(b);
