@@ -33,6 +33,9 @@ bool goes_to_bf(const MsTopLevel *top, int row) { return top->bf && msx_is_bf(to
 bool goes_to_oo(const MsTopLevel *top, int row) {
     return top->oo && msx_is_linear(top->store, row) && msx_is_integer(top->store, row);
 }
+bool goes_to_oo_exact(const MsTopLevel *top, int row) {
+    return top->oo_exact && msx_is_linear(top->store, row) && msx_is_integer(top->store, row);
+}
 bool is_mixed(const MsTopLevel *top, int row) {
     return msx_is_linear(top->store, row) && !msx_is_integer(top->store, row) &&
            !msx_is_real(top->store, row);
@@ -171,6 +174,14 @@ int consult(MsTopLevel *top) {
         }
         c.consistent(MS_QP, qp_coverage(top));
     }
+    if (c.best < COVER_FULL && top->oo_exact && top->integer_count == n && top->nonlinear_count == 0) {
+        int a = oow_is_satisfiable(top->oo_exact);
+        if (a == 0) {
+            top->unsat_decider = MS_OO_EXACT;
+            return 0;
+        }
+        if (a == 1) c.consistent(MS_OO_EXACT, COVER_FULL);
+    }
     return c.best == COVER_FULL ? 1 : 2;
 }
 
@@ -243,7 +254,10 @@ MsTopLevel *ms_top_create(MsFlags flags) {
     if (flags & MS_BF) top->bf = bf_create(top->store);
     if (flags & MS_LP) top->lp = lpw_create(top->store);
     if (flags & MS_CW) top->cw = cw_create(top->store);
-    if (flags & MS_OO) top->oo = oow_create(top->store);
+    if (flags & MS_OO)
+        top->oo = oow_create(top->store);
+    else
+        top->oo_exact = oow_create(top->store);
     if (flags & MS_QP) top->qp = qpw_create(top->store);
 
     if (top->cw) cw_set_fast_ne(top->cw, (flags & MS_CW_FAST_NE) ? 1 : 0);
@@ -273,6 +287,7 @@ void ms_top_destroy(MsTopLevel *top) {
     cw_destroy(top->cw);
     lpw_destroy(top->lp);
     oow_destroy(top->oo);
+    oow_destroy(top->oo_exact);
     if (top->qp) qpw_destroy(top->qp);
     msx_cache_destroy(top->cache);
     msx_destroy(top->store);
@@ -304,6 +319,7 @@ void ms_top_add(MsTopLevel *top, int row) {
         }
         if (top->lp) lpw_push(top->lp, row);
         if (goes_to_oo(top, row)) oow_push(top->oo, row);
+        if (goes_to_oo_exact(top, row)) oow_push(top->oo_exact, row);
         if (!top->lp && !msx_is_integer(store, row) && !msx_is_real(store, row))
             ms_configuration_error("Nothing available to handle mixed integer/real linear constraints");
     } else {
@@ -341,6 +357,7 @@ void ms_top_pop(MsTopLevel *top, int n) {
             if (top->cw) cw_pop(top->cw);
             if (top->lp) lpw_pop(top->lp);
             if (goes_to_oo(top, row)) oow_pop(top->oo);
+            if (goes_to_oo_exact(top, row)) oow_pop(top->oo_exact);
         } else {
             --top->nonlinear_count;
         }
@@ -448,6 +465,7 @@ double ms_top_value(MsTopLevel *top, int i) {
     case MS_LP: return lpw_value(top->lp, i);
     case MS_QP: return qpw_value(top->qp, i);
     case MS_OO: return oow_value(top->oo, i);
+    case MS_OO_EXACT: return oow_value(top->oo_exact, i);
     case MS_EMPTY: return 1.0;
     default: return 0.0;
     }

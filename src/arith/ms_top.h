@@ -48,7 +48,8 @@ enum : int {
 
 // Decider codes: which sub-solver gave the last answer. The sub-solver codes
 // equal their flag bits.
-enum : int { MS_NONE = 0, MS_EMPTY = 16 };
+// MS_OO_EXACT is the integer-set sub-solver kept as the last resort.
+enum : int { MS_NONE = 0, MS_EMPTY = 16, MS_OO_EXACT = 0x10000 };
 
 // Verbosity bits.
 enum : int {
@@ -74,6 +75,12 @@ struct MsTopLevel {
     CwSolver *cw = nullptr;
     OmegaWrapper *oo = nullptr;
     QpWrapper *qp = nullptr;
+    // Without MS_OO, the integer-set sub-solver still holds the all-integer
+    // linear rows as the last resort of the complete check: it decides an
+    // all-integer stack that the enabled sub-solvers left undecided (a linear
+    // program's branch and bound cut off by its limits), silently (no traces
+    // or statistics of its own).
+    OmegaWrapper *oo_exact = nullptr;
 
     // The stacked rows, bottom first. Every sub-solver holds exactly the
     // stacked rows routed to it, in stack order.

@@ -316,10 +316,11 @@ TEST_F(MsTop, PartialOrRelaxedAnswersAreNotEstablished) {
         {"integer sets alone, real rows", MS_OO, {}, {{{{1, "2"}}, "-1"}, {{{1, "-2"}}, "3"}}, 2},
         {"BF and integer sets, real rows", MS_BF | MS_OO, {}, {{{{1, "2"}}, "-1"}, {{{1, "-2"}}, "3"}}, 2},
         // The simplex without its integer handler over an integer problem
-        // (2x = 1 twice as <=): the relaxation is consistent.
-        {"simplex relaxation over integers", MS_CW, {1}, {{{{1, "2"}}, "-1"}, {{{1, "-2"}}, "1"}}, 2},
+        // (2x = 1 twice as <=): the relaxation is consistent, and the integer
+        // sets kept as the last resort refute it.
+        {"simplex relaxation over integers", MS_CW, {1}, {{{{1, "2"}}, "-1"}, {{{1, "-2"}}, "1"}}, 0},
         {"the same with linear programming after it, which cannot tell", MS_CW | MS_LP, {1},
-         {{{{1, "2"}}, "-1"}, {{{1, "-2"}}, "1"}}, 2},
+         {{{{1, "2"}}, "-1"}, {{{1, "-2"}}, "1"}}, 0},
         {"the same with integer sets after it", MS_CW | MS_OO, {1}, {{{{1, "2"}}, "-1"}, {{{1, "-2"}}, "1"}}, 0},
         {"the same with the integer handler", MS_CW | MS_CW_INT, {1}, {{{{1, "2"}}, "-1"}, {{{1, "-2"}}, "1"}},
          0},
@@ -616,6 +617,40 @@ TEST_F(MsTop, ConflictNamesEachRowOnce) {
     ms_top_add(top, b);
     EXPECT_EQ(ms_top_is_satisfiable(top), 0);
     EXPECT_EQ(conflict(), (std::vector<int>{a, b}));
+}
+
+}  // namespace
+
+namespace {
+
+// With the default sub-solvers (simplex and linear programming), integer
+// stacks that the linear program's branch and bound cannot settle are still
+// decided exactly by the integer sets kept as the last resort.
+TEST_F(MsTop, DefaultSolversDecideParityProblemsExactly) {
+    struct Case {
+        const char *name;
+        std::vector<std::pair<Terms, const char *>> equations;  // sum + constant = 0
+        int answer;
+    } cases[] = {
+        {"x + y = 10, x - y = 3", {{{{1, "1"}, {2, "1"}}, "-10"}, {{{1, "1"}, {2, "-1"}}, "-3"}}, 0},
+        {"2x + 2y + 2z = 1", {{{{1, "2"}, {2, "2"}, {3, "2"}}, "-1"}}, 0},
+        {"12345x + 23456y = 7", {{{{1, "12345"}, {2, "23456"}}, "-7"}}, 1},
+        {"x + y = 10, x - y = 4", {{{{1, "1"}, {2, "1"}}, "-10"}, {{{1, "1"}, {2, "-1"}}, "-4"}}, 1},
+    };
+    for (const Case &c : cases) {
+        start(MS_CW | MS_LP, {1, 2, 3});
+        for (const auto &e : c.equations) push(e.first, e.second, MS_EQ);
+        EXPECT_EQ(ms_top_is_satisfiable(top), c.answer) << c.name;
+        if (c.answer == 1) {
+            expect_values_satisfy_stack();
+            std::vector<double> x = values(3);
+            for (double v : x) EXPECT_EQ(v, std::floor(v)) << c.name;
+        } else {
+            EXPECT_FALSE(conflict().empty()) << c.name;
+        }
+        ms_top_destroy(top);
+        top = nullptr;
+    }
 }
 
 }  // namespace
