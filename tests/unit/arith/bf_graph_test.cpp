@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../support/capture.h"
 #include "util/msg.h"
 
 namespace {
@@ -20,23 +21,14 @@ struct Output {
     std::string out, err;
 };
 
-std::string slurp(std::FILE *f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    return s;
-}
-
+// What `body` writes on msg_out and on msg_err.
 Output capture(const std::function<void()> &body) {
     std::FILE *out = std::tmpfile(), *err = std::tmpfile();
     std::FILE *saved_out = msg_out, *saved_err = msg_err;
     msg_set_streams(out, err);
     body();
     msg_set_streams(saved_out, saved_err);
-    Output o{slurp(out), slurp(err)};
+    Output o{slurp_file(out), slurp_file(err)};
     std::fclose(out);
     std::fclose(err);
     return o;
@@ -113,11 +105,7 @@ TEST(DiffGraph, ResetKeepsObjectsForReuse) {
 TEST(DiffGraph, GraphvizTextMatchesGolden) {
     BellmanFord bf;
     build_sample(bf);
-    std::FILE *f = std::tmpfile();
-    bf.graph().write_dot(f);
-    std::string text = slurp(f);
-    std::fclose(f);
-    EXPECT_EQ(text, golden());
+    EXPECT_EQ(printed_text([&](std::FILE *f) { bf.graph().write_dot(f); }), golden());
 }
 
 TEST(DiffGraph, SymbolicWeightsPrint) {

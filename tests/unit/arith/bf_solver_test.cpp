@@ -11,30 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "../support/capture.h"
 #include "util/msg.h"
 
 namespace {
-
-std::string slurp(std::FILE *f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    return s;
-}
-
-std::string capture(const std::function<void()> &body) {
-    std::FILE *out = std::tmpfile();
-    std::FILE *saved_out = msg_out, *saved_err = msg_err;
-    msg_set_streams(out, saved_err);
-    body();
-    msg_set_streams(saved_out, saved_err);
-    std::string s = slurp(out);
-    std::fclose(out);
-    return s;
-}
 
 // A store, a sub-solver over it, and rows written as x_a - x_b + k REL 0
 // (a or b 0 for a missing variable). Graph files of traced checks go to a
@@ -101,7 +81,7 @@ struct Bf : ::testing::Test {
 
 TEST_F(Bf, StrictRealRowIsShiftedAndSatisfiable) {
     bf_set_verbosity(bf, 1);
-    std::string out = capture([&] { push(1, 2, "0", MS_LT); });
+    std::string out = msg_output_of([&] { push(1, 2, "0", MS_LT); });
     EXPECT_EQ(out, "BF: Pushing c1.\nBF: Computed c1: x1 - x2 < -1/100000.\n");
     bf_set_verbosity(bf, 0);
     EXPECT_EQ(bf_is_satisfiable(bf), 1);
@@ -112,7 +92,7 @@ TEST_F(Bf, IntegerStrictRowShiftsByOne) {
     msx_mark_integer(store, 1);
     msx_mark_integer(store, 2);
     bf_set_verbosity(bf, 1);
-    std::string out = capture([&] { push(1, 2, "-3", MS_LT); });  // x1 - x2 < 3
+    std::string out = msg_output_of([&] { push(1, 2, "-3", MS_LT); });  // x1 - x2 < 3
     EXPECT_EQ(out, "BF: Pushing c1.\nBF: Computed c1: x1 - x2 < 2.\n");
 }
 
@@ -123,17 +103,17 @@ TEST_F(Bf, TwoRowCycleConflictInClosingEdgeOrder) {
     EXPECT_EQ(conflict(), (std::vector<int>{c2, c1}));
     bf_set_verbosity(bf, 1);
     std::vector<int> v;
-    EXPECT_EQ(capture([&] { bf_conflict_set(bf, v); }), "BF: Confict ( c2 c1 )\n)");
+    EXPECT_EQ(msg_output_of([&] { bf_conflict_set(bf, v); }), "BF: Confict ( c2 c1 )\n)");
     EXPECT_EQ(v, (std::vector<int>{c2, c1, 0}));
 }
 
 TEST_F(Bf, EquationIsAZeroWeightCycle) {
     bf_set_verbosity(bf, 1);
     std::string out;
-    out = capture([&] { push(1, 2, "-3", MS_EQ); });  // x1 - x2 = 3
+    out = msg_output_of([&] { push(1, 2, "-3", MS_EQ); });  // x1 - x2 = 3
     EXPECT_EQ(out, "BF: Pushing c1.\nBF: Computed c1: x1 - x2 = 3.\n");
     int r = 0;
-    out = capture([&] { r = bf_is_satisfiable(bf); });
+    out = msg_output_of([&] { r = bf_is_satisfiable(bf); });
     EXPECT_EQ(r, 1);
     EXPECT_NE(out.find("BF: Adding edge 4 from 1 to 2 with weight 3 for c1\n"), std::string::npos) << out;
     EXPECT_NE(out.find("BF: Adding second edge 5 from 2 to 1 with weight -3 for c1\n"), std::string::npos) << out;
@@ -145,7 +125,7 @@ TEST_F(Bf, BoundRowUsesNodeTwo) {
     push(0, 1, "2", MS_LE);   // x1 >= 2
     bf_set_verbosity(bf, 1);
     int r = 0;
-    std::string out = capture([&] { r = bf_is_satisfiable(bf); });
+    std::string out = msg_output_of([&] { r = bf_is_satisfiable(bf); });
     EXPECT_EQ(r, 1);
     EXPECT_NE(out.find("BF: Adding node 3 corresponding to x1\nBF: Adding node 2 corresponding to x0\n"),
               std::string::npos)
@@ -160,7 +140,7 @@ TEST_F(Bf, BoundRowUsesNodeTwo) {
 TEST_F(Bf, FullCheckTraceAndGraphFile) {
     push(1, 2, "0", MS_LE);
     bf_set_verbosity(bf, 1);
-    std::string out = capture([&] { bf_is_satisfiable(bf); });
+    std::string out = msg_output_of([&] { bf_is_satisfiable(bf); });
     std::string head =
         "BF: Checking satisfiability.\n"
         "BF: stack low: 0, stack last: 0, stack top: 1\n"
@@ -178,14 +158,14 @@ TEST_F(Bf, FullCheckTraceAndGraphFile) {
     EXPECT_EQ(name.substr(name.size() - 13), "/graph_1_.dot");
     EXPECT_EQ(name.rfind(tmp + "/quennar-", 0), 0u);
 
-    out = capture([&] {
+    out = msg_output_of([&] {
         push(2, 3, "1", MS_LE);
         bf_is_satisfiable(bf);
     });
     EXPECT_NE(out.find("stack low: 1, stack last: 0, stack top: 2\n"), std::string::npos) << out;
     EXPECT_NE(out.find("/graph_2_.dot\n"), std::string::npos) << out;
     // The shortcut writes no file.
-    out = capture([&] { bf_is_satisfiable(bf); });
+    out = msg_output_of([&] { bf_is_satisfiable(bf); });
     EXPECT_EQ(out, "BF: Checking satisfiability.\nBF: Still satisfiable; 0 constraints removed, 0 added.\n");
 }
 
@@ -195,7 +175,7 @@ TEST_F(Bf, ShortcutsAfterPushWithoutPop) {
     ASSERT_EQ(bf_is_satisfiable(bf), 0);
     push(3, 4, "0", MS_LE);
     bf_set_verbosity(bf, 1);
-    std::string out = capture([&] { EXPECT_EQ(bf_is_satisfiable(bf), 0); });
+    std::string out = msg_output_of([&] { EXPECT_EQ(bf_is_satisfiable(bf), 0); });
     EXPECT_EQ(out, "BF: Checking satisfiability.\nBF: Still unsatisfiable; 1 constraints added, 0 removed.\n");
     bf_set_verbosity(bf, 0);
     EXPECT_EQ(conflict(), (std::vector<int>{c2, c1}));
@@ -204,14 +184,14 @@ TEST_F(Bf, ShortcutsAfterPushWithoutPop) {
     // part of the conflict.
     bf_pop(bf);
     bf_set_verbosity(bf, 1);
-    out = capture([&] { EXPECT_EQ(bf_is_satisfiable(bf), 0); });
+    out = msg_output_of([&] { EXPECT_EQ(bf_is_satisfiable(bf), 0); });
     EXPECT_NE(out.find("BF: stack low: 2, stack last: 0, stack top: 2\n"), std::string::npos) << out;
     bf_set_verbosity(bf, 0);
     bf_pop(bf);
     EXPECT_EQ(bf_is_satisfiable(bf), 1);
     bf_pop(bf);
     bf_set_verbosity(bf, 1);
-    out = capture([&] { EXPECT_EQ(bf_is_satisfiable(bf), 1); });
+    out = msg_output_of([&] { EXPECT_EQ(bf_is_satisfiable(bf), 1); });
     EXPECT_EQ(out, "BF: Checking satisfiability.\nBF: Still satisfiable; 1 constraints removed, 0 added.\n");
 }
 
@@ -221,13 +201,13 @@ TEST_F(Bf, PopTraceAndStatistics) {
     push(3, 0, "0", MS_LE);
     bf_is_satisfiable(bf);
     bf_set_verbosity(bf, 1);
-    EXPECT_EQ(capture([&] { bf_pop_n(bf, 0); }), "BF: Popping nothing.\n");
-    EXPECT_EQ(capture([&] { bf_pop_n(bf, 2); }), "BF: Popping c3 c2\n");
+    EXPECT_EQ(msg_output_of([&] { bf_pop_n(bf, 0); }), "BF: Popping nothing.\n");
+    EXPECT_EQ(msg_output_of([&] { bf_pop_n(bf, 2); }), "BF: Popping c3 c2\n");
     bf_set_verbosity(bf, 0);
     bf_push(bf, 3);  // pushed again: its edge data is kept
     bf_is_satisfiable(bf);
     bf_is_satisfiable(bf);  // shortcut: not counted
-    EXPECT_EQ(capture([&] { bf_statistics(bf); }),
+    EXPECT_EQ(msg_output_of([&] { bf_statistics(bf); }),
               "BF: BEGIN BELLMAN-FORD STATISTICS\n"
               "BF: Constraints seen: 3\n"
               "BF: Pushed constraints: 4\n"

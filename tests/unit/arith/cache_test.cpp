@@ -8,25 +8,10 @@
 #include <vector>
 #include <string>
 
+#include "../support/capture.h"
 #include "util/msg.h"
 
 namespace {
-
-std::string capture(const std::function<void()> &body) {
-    std::FILE *f = std::tmpfile();
-    std::FILE *saved_out = msg_out, *saved_err = msg_err;
-    msg_set_streams(f, saved_err);
-    body();
-    std::fflush(f);
-    msg_set_streams(saved_out, saved_err);
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    std::fclose(f);
-    return s;
-}
 
 MsBitSet set_of(std::initializer_list<int> members) {
     MsBitSet s;
@@ -93,9 +78,9 @@ TEST(BitSet, GrowsByDoublingAndComparesAcrossSizes) {
     msx_bitset_copy(&copy, &s);
     EXPECT_EQ(msx_bitset_size(&copy), 16384);
     EXPECT_TRUE(msx_bitset_equal(&copy, &small));
-    EXPECT_EQ(capture([&] { msx_bitset_print(&s); }), "2047 ");
+    EXPECT_EQ(msg_output_of([&] { msx_bitset_print(&s); }), "2047 ");
     MsBitSet several = set_of({9, 0, 17});
-    EXPECT_EQ(capture([&] { msx_bitset_print(&several); }), "0 9 17 ");
+    EXPECT_EQ(msg_output_of([&] { msx_bitset_print(&several); }), "0 9 17 ");
 }
 
 TEST(BitSet, DefaultMadeSetIsEmpty) {
@@ -173,7 +158,7 @@ TEST_F(Cache, Statistics) {
     MsBitSet s = set_of({4});
     msx_cache_insert(c, &s, 1);
     msx_cache_lookup(c, &s);
-    EXPECT_EQ(capture([&] { msx_cache_statistics(c); }),
+    EXPECT_EQ(msg_output_of([&] { msx_cache_statistics(c); }),
               "insert_duplicate = 0\n"
               "insert_change    = 0\n"
               "insert_collision = 0\n"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/capture.h"
 #include "../support/child.h"
 #include "arith/ms_globals.h"
 #include "terms/terms.h"
@@ -24,12 +25,11 @@ struct MsFront : ::testing::Test {
     tb_term *x, *y, *r, *s;
     MathSolver *ms = nullptr;
     int atoms = 0;
-    std::FILE *capture = std::tmpfile();
+    MsgCapture capture;
     unsigned saved_level = output_level;
 
     void SetUp() override {
         msg_program = "quennar";
-        msg_set_streams(capture, stderr);
         sig = sig_new_predefined();
         bank = tb_bank_new(sig);
         x = tb_declare_int(bank, "x");
@@ -41,9 +41,7 @@ struct MsFront : ::testing::Test {
         ms_destroy(ms);
         tb_bank_free(bank);
         sig_free(sig);
-        msg_set_streams(stdout, stderr);
         output_level = saved_level;
-        std::fclose(capture);
     }
     // Gives the atom the next atom number and answers it.
     int atom(tb_term *a) {
@@ -60,14 +58,6 @@ struct MsFront : ::testing::Test {
         EXPECT_EQ(k, v->count);
         vec_free(v);
         return lits;
-    }
-    std::string output() {
-        std::fflush(capture);
-        std::string out = slurp_file(capture);
-        std::fclose(capture);
-        capture = std::tmpfile();
-        msg_set_streams(capture, stderr);
-        return out;
     }
 };
 
@@ -299,7 +289,7 @@ TEST_F(MsFront, TracesAtOutputLevelFour) {
     ms_assigned_value(ms, x);
     ms_destroy(ms);
     ms = nullptr;
-    EXPECT_EQ(output(),
+    EXPECT_EQ(capture.take(),
               "ms:create(1)\n"
               "Assigning variable x to x1\n"
               "ms:add_constraint(1->1)\n"
@@ -316,7 +306,7 @@ TEST_F(MsFront, TracesAtOutputLevelFour) {
     ms = ms_create(bank, MS_BF);
     ms_add_constraint(ms, a);
     ms_is_satisfiable(ms);
-    EXPECT_EQ(output(), "");
+    EXPECT_EQ(capture.take(), "");
 }
 
 TEST_F(MsFront, EnablingOperationsKeepTheOtherVerbosityBits) {
@@ -328,7 +318,7 @@ TEST_F(MsFront, EnablingOperationsKeepTheOtherVerbosityBits) {
     EXPECT_EQ(ms_top(ms)->verbosity, MS_VERB_STATISTICS | MS_VERB_SUBSOLVERS | MS_VERB_TRACE);
     ms_destroy(ms);
     ms = nullptr;
-    EXPECT_NE(output().find("MS: # BEGIN MATH SOLVER TOP LEVEL STATISTICS\n"), std::string::npos);
+    EXPECT_NE(capture.take().find("MS: # BEGIN MATH SOLVER TOP LEVEL STATISTICS\n"), std::string::npos);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/capture.h"
 #include "arith/core/polynomial.h"
 #include "arith/omega_wrapper.h"
 #include "util/msg.h"
@@ -403,12 +404,11 @@ class MsTopProperty : public ::testing::TestWithParam<Config> {};
 
 TEST_P(MsTopProperty, AnswersConflictsAndValuesAgreeWithTheReference) {
     const Config &cfg = GetParam();
-    std::FILE *sink = std::tmpfile();
-    msg_set_streams(sink, stderr);
     Runner runner(cfg, 20240611u);
-    runner.run(40, 16);
-    msg_set_streams(stdout, stderr);
-    std::fclose(sink);
+    {
+        MsgCapture sink;
+        runner.run(40, 16);
+    }
     // The checks decided something both ways.
     EXPECT_GT(runner.answers[0], 0) << cfg.name;
     EXPECT_GT(runner.answers[1] + (cfg.complete ? 0 : runner.answers[2]), 0) << cfg.name;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "../support/capture.h"
 #include "../support/child.h"
 #include "arith/core/polynomial.h"
 #include "arith/lp_wrapper.h"
@@ -85,18 +86,13 @@ bool holds(const ConstraintStorage *store, int row, const std::vector<double> &x
 
 struct MsTop : ::testing::Test {
     MsTopLevel *top = nullptr;
-    std::FILE *capture = std::tmpfile();
+    MsgCapture capture;
     unsigned saved_level = output_level;
 
-    void SetUp() override {
-        msg_program = "quennar";
-        msg_set_streams(capture, stderr);
-    }
+    void SetUp() override { msg_program = "quennar"; }
     void TearDown() override {
         ms_top_destroy(top);
-        msg_set_streams(stdout, stderr);
         output_level = saved_level;
-        std::fclose(capture);
     }
     // Makes the solver and marks the listed variables integer.
     void start(MsFlags flags, std::vector<int> integers = {}) {
@@ -126,14 +122,6 @@ struct MsTop : ::testing::Test {
         std::vector<int> rows;
         ms_top_conflict_set(top, rows);
         return rows;
-    }
-    std::string output() {
-        std::fflush(capture);
-        std::string s = slurp_file(capture);
-        std::fclose(capture);
-        capture = std::tmpfile();
-        msg_set_streams(capture, stderr);
-        return s;
     }
 };
 
@@ -416,14 +404,14 @@ TEST_F(MsTop, NonLinearRowsGoToQuantifierElimination) {
     EXPECT_EQ(conflict().size(), 3u);
     ms_top_pop(top, 1);
     EXPECT_EQ(ms_top_is_satisfiable(top), 1);
-    output();
+    capture.take();
 }
 
 TEST_F(MsTop, QuantifierEliminationOverIntegersEstablishesNothing) {
     start(MS_CW | MS_LP | MS_QP, {1});
     ms_top_add(top, add_product_row(top->store, 1, 1, "-2", MS_EQ));  // x^2 = 2, x integer
     EXPECT_EQ(ms_top_is_satisfiable(top), 2);
-    output();
+    capture.take();
 }
 
 // Quantifier elimination alone also decides linear rows.
@@ -434,7 +422,7 @@ TEST_F(MsTop, QuantifierEliminationAloneDecidesLinearRows) {
     EXPECT_LT(ms_top_value(top, 1), 0.0);
     push({{1, "-1"}}, "0", MS_LT);
     EXPECT_EQ(ms_top_is_satisfiable(top), 0);
-    output();
+    capture.take();
 }
 
 TEST_F(MsTop, PoppingARowPopsEverySubSolverThatHadIt) {
@@ -540,7 +528,7 @@ TEST_F(MsTop, TraceOfPushPopAndChecks) {
     ms_top_pop(top, 1);
     EXPECT_EQ(ms_top_is_satisfiable(top), 1);
     EXPECT_EQ(ms_top_is_maybe_satisfiable(top), 1);
-    EXPECT_EQ(output(),
+    EXPECT_EQ(capture.take(),
               "MS: integer x1;\n"
               "MS: -3+1*x1 <= 0; # c1\n"
               "MS: 4+-1*x1 <= 0; # c2\n"
@@ -559,7 +547,7 @@ TEST_F(MsTop, StatisticsAndStatus) {
     ms_top_is_satisfiable(top);
     ms_top_is_maybe_satisfiable(top);
     ms_top_statistics(top);
-    std::string out = output();
+    std::string out = capture.take();
     EXPECT_EQ(out.rfind("MS: # BEGIN MATH SOLVER TOP LEVEL STATISTICS\n"
                         "MS: # Solvers enabled: LP OO\n"
                         "MS: # Pushed constraints: 1\n"
@@ -573,7 +561,7 @@ TEST_F(MsTop, StatisticsAndStatus) {
     EXPECT_EQ(out.substr(out.size() - 43), "MS: # END MATH SOLVER TOP LEVEL STATISTICS\n");
 
     ms_top_status(top);
-    out = output();
+    out = capture.take();
     EXPECT_NE(out.find("MS: # BEGIN MATH SOLVER TOP LEVEL STATUS\nMS: # Stack:\nMS: # c1: -3+1*x1 <= 0\n"
                        "MS: # END MATH SOLVER TOP LEVEL STATUS\nBEGIN LPSOLVE STATUS\n"),
               std::string::npos);
@@ -581,7 +569,7 @@ TEST_F(MsTop, StatisticsAndStatus) {
     // Destruction prints the statistics with those of the sub-solvers.
     ms_top_destroy(top);
     top = nullptr;
-    out = output();
+    out = capture.take();
     EXPECT_NE(out.find("MS: # END MATH SOLVER TOP LEVEL STATISTICS\nBEGIN LPSOLVE STATISTICS\n"), std::string::npos);
     EXPECT_NE(out.find("OO: BEGIN OMEGA STATISTICS\n"), std::string::npos);
 }
@@ -591,7 +579,7 @@ TEST_F(MsTop, SubSolverTracesFollowVerbosityBitEight) {
     ms_top_set_verbosity(top, MS_VERB_SUBSOLVERS);
     EXPECT_EQ(top->lp->verbosity, 1);
     push({{1, "1"}}, "-3", MS_LE);
-    EXPECT_NE(output().find("LP: Pushing c1\n"), std::string::npos);
+    EXPECT_NE(capture.take().find("LP: Pushing c1\n"), std::string::npos);
     ms_top_set_verbosity(top, MS_VERB_TRACE);
     EXPECT_EQ(top->lp->verbosity, 0);
 }

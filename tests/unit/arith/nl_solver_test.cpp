@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "../support/capture.h"
 #include "../support/child.h"
 #include "util/msg.h"
 
@@ -41,29 +42,18 @@ P operator*(const P &a, const P &b) {
 struct NlSolverTest : ::testing::Test {
     ConstraintStorage *store = msx_create();
     QpWrapper *qp = nullptr;
-    FILE *capture = std::tmpfile();
+    MsgCapture capture;
     unsigned saved_level = output_level;
     void SetUp() override {
         msg_program = "quennar";
         qp = qpw_create(store);
-        msg_set_streams(capture, stderr);
     }
     void TearDown() override {
         qpw_destroy(qp);
         msx_destroy(store);
-        msg_set_streams(stdout, stderr);
         output_level = saved_level;
-        std::fclose(capture);
     }
     int row(const P &lhs, int rel, const P &rhs) { return msx_add(store, lhs.p, rel, rhs.p); }
-    // What the sub-solver printed since the last call.
-    std::string printed() {
-        std::fflush(capture);
-        std::string s = slurp_file(capture);
-        std::rewind(capture);
-        ftruncate(fileno(capture), 0);
-        return s;
-    }
 };
 
 TEST_F(NlSolverTest, TranslationLinesPrintOnceAtOutputLevelZero) {
@@ -71,13 +61,13 @@ TEST_F(NlSolverTest, TranslationLinesPrintOnceAtOutputLevelZero) {
     int r = row(x(1) * x(2), MS_GT, k("1"));  // stored as -x1*x2 + 1 < 0
     qpw_push(qp, r);
     ASSERT_EQ(qpw_is_satisfiable(qp), 1);
-    EXPECT_EQ(printed(),
+    EXPECT_EQ(capture.take(),
               "QP: Computing constraint c1: 1+-1*x1x2\n"
               "QP: Computed constraint c1: -x1 x2 + 1 < 0.\n");
     EXPECT_GT(qpw_value(qp, 1) * qpw_value(qp, 2), 1.0);
     // A second check translates nothing again and answers the same.
     ASSERT_EQ(qpw_is_satisfiable(qp), 1);
-    EXPECT_EQ(printed(), "");
+    EXPECT_EQ(capture.take(), "");
 }
 
 TEST_F(NlSolverTest, RationalCoefficientsKeepTheirMeaning) {
@@ -97,7 +87,7 @@ TEST_F(NlSolverTest, RationalCoefficientsKeepTheirMeaning) {
     double v = qpw_value(qp, 1);
     EXPECT_GT(0.5 * v * v, 1.0 / 3.0);
     EXPECT_LT(std::fabs(v), 1.0);
-    std::string out = printed();
+    std::string out = capture.take();
     EXPECT_NE(out.find("QP: Computed constraint c1: -x1^2 + 2 < 0.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("QP: Computed constraint c2: -3 x1^2 + 2 < 0.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("QP: Computed constraint c3: x1 - 1 < 0.\n"), std::string::npos) << out;
@@ -114,7 +104,7 @@ TEST_F(NlSolverTest, TranslationScalesByTheCommonDenominator) {
     poly_sub(diff.p, x(1).p, x(2).p);
     qpw_push(qp, row(diff, MS_NE, k("7")));
     ASSERT_EQ(qpw_is_satisfiable(qp), 1);
-    std::string out = printed();
+    std::string out = capture.take();
     EXPECT_NE(out.find("QP: Computed constraint c1: -10 x1 x2^2 x3 + 3 x1^3 - 48 <= 0.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("QP: Computed constraint c2: -x2 + x1 - 7 != 0.\n"), std::string::npos) << out;
     double v[4] = {0, qpw_value(qp, 1), qpw_value(qp, 2), qpw_value(qp, 3)};
@@ -148,21 +138,21 @@ TEST_F(NlSolverTest, VerboseTraceAndGrowingTables) {
     // hundred rows fit on the stack.
     for (int i = 1; i <= 1100; ++i) row(x(1), MS_GT, k(std::to_string(-i).c_str()));
     int last = row(x(1) * x(1), MS_LE, k("9"));
-    printed();
+    capture.take();
     qpw_push(qp, last);
     for (int i = 1; i <= 120; ++i) qpw_push(qp, 1100 - i);
     ASSERT_EQ(qpw_is_satisfiable(qp), 1);
     double v = qpw_value(qp, 1);
     EXPECT_LE(v * v, 9.0);
     EXPECT_GT(v, -980.0);
-    std::string out = printed();
+    std::string out = capture.take();
     EXPECT_EQ(out.substr(0, 29), "QP: Pushing constraint c1101.");
     EXPECT_NE(out.find("QP: Checking satisfiability.\nQP: Growing translation table\n"), std::string::npos);
     qpw_pop(qp);
-    EXPECT_EQ(printed(), "QP: Popping constraint.\n");
+    EXPECT_EQ(capture.take(), "QP: Popping constraint.\n");
     qpw_set_verbosity(qp, 0);
     qpw_pop(qp);
-    EXPECT_EQ(printed(), "");
+    EXPECT_EQ(capture.take(), "");
 }
 
 TEST_F(NlSolverTest, SubSolversShareTheAdapterLibrary) {

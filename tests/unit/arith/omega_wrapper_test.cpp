@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "../support/capture.h"
 #include "../support/child.h"
 #include "arith/core/constraint_store.h"
 #include "arith/core/polynomial.h"
@@ -68,18 +69,15 @@ bool row_holds(const RowDef &row, const OmegaWrapper *w) {
 struct OmegaTest : ::testing::Test {
     ConstraintStorage *store = msx_create();
     OmegaWrapper *oo = nullptr;
-    std::FILE *capture = std::tmpfile();
+    MsgCapture capture;
 
     void SetUp() override {
-        msg_set_streams(capture, stderr);
         msx_set_all_int(store);
         oo = oow_create(store);
     }
     void TearDown() override {
         oow_destroy(oo);
         msx_destroy(store);
-        msg_set_streams(stdout, stderr);
-        std::fclose(capture);
     }
     void push(const RowDef &row) { oow_push(oo, add_row(store, row)); }
 };
@@ -161,8 +159,7 @@ TEST_F(OmegaTest, StatisticsCountPushesPopsAndAnswers) {
     EXPECT_EQ(oow_is_satisfiable(oo), 1);
     EXPECT_EQ(oow_is_satisfiable(oo), 1);
     oow_statistics(oo);
-    std::fflush(capture);
-    EXPECT_EQ(slurp_file(capture),
+    EXPECT_EQ(capture.take(),
               "OO: BEGIN OMEGA STATISTICS\n"
               "OO: Pushed constraints: 2\n"
               "OO: Popped constraints: 1\n"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/capture.h"
 #include "util/msg.h"
 
 namespace {
@@ -77,17 +78,8 @@ TEST(Polynomial, OrderAndPrinting) {
 }
 
 TEST(Polynomial, PrintWritesOnTheOutputStream) {
-    std::FILE *f = std::tmpfile();
-    std::FILE *saved_out = msg_out, *saved_err = msg_err;
-    msg_set_streams(f, saved_err);
     P p = pow(x(1) + P(1), 2);
-    poly_print(p.p);
-    msg_set_streams(saved_out, saved_err);
-    std::rewind(f);
-    char buf[64] = {0};
-    std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    EXPECT_EQ(std::string(buf, n), "1+2*x1+1*x1^2");
+    EXPECT_EQ(msg_output_of([&] { poly_print(p.p); }), "1+2*x1+1*x1^2");
 }
 
 TEST(Polynomial, ZeroPolynomial) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "../support/capture.h"
 #include "../support/child.h"
 #include "arith/qe_program.h"
 #include "util/msg.h"
@@ -19,7 +20,6 @@ solverpol mul(const solverpol &a, const solverpol &b) { return solverpol_product
 
 struct QeSolverTest : ::testing::Test {
     solvercls s = nullptr;
-    FILE *capture = std::tmpfile();
     void SetUp() override {
         msg_program = "quennar";
         solvercls_init();
@@ -28,17 +28,6 @@ struct QeSolverTest : ::testing::Test {
     void TearDown() override {
         solvercls_delete(s);
         solvercls_exit();
-        msg_set_streams(stdout, stderr);
-        std::fclose(capture);
-    }
-    std::string printed(const std::function<void()> &f) {
-        msg_set_streams(capture, stderr);
-        std::rewind(capture);
-        ftruncate(fileno(capture), 0);
-        f();
-        std::fflush(capture);
-        msg_set_streams(stdout, stderr);
-        return slurp_file(capture);
     }
 };
 
@@ -54,7 +43,7 @@ TEST_F(QeSolverTest, ComparisonTables) {
         {0, "?", 0, 0},                                   {7, "?", 0, 0},
     };
     for (const Case &k : cases) {
-        EXPECT_EQ(printed([&] { solvercmp_print(k.c); }), k.text);
+        EXPECT_EQ(msg_output_of([&] { solvercmp_print(k.c); }), k.text);
         EXPECT_EQ(solvercmp_negate(k.c), k.negated) << k.text;
         EXPECT_EQ(solvercmp_mirror(k.c), k.mirrored) << k.text;
     }
@@ -125,7 +114,7 @@ TEST_F(QeSolverTest, LevelsRestoreTheEarlierConstraints) {
     EXPECT_EQ(s->constraint_count(), 1);
     // The variable count never shrinks: x2 stays.
     EXPECT_NE(s->script(), before);
-    EXPECT_EQ(printed([&] { solvercls_print_constraints(s); }), "x1 > 0\n");
+    EXPECT_EQ(msg_output_of([&] { solvercls_print_constraints(s); }), "x1 > 0\n");
     int conflict[2] = {-1, -1};
     solvercls_conflict_set(s, conflict);
     EXPECT_EQ(conflict[0], 1);
@@ -140,11 +129,11 @@ TEST_F(QeSolverTest, ConstraintOverX3RaisesTheVariables) {
     EXPECT_NE(s->script().find("(x1,x2,x3)\n0\n(Ex1)(Ex2)(Ex3)[x3^2 - 4 <= 0]"), std::string::npos);
     solvercls_set_variable_name(s, 2, "y");
     solvercls_add_constraint(s, solverpol_product(x(2), x(3)), SOLVERCMP_GE, c(1));
-    EXPECT_EQ(printed([&] { solvercls_print_constraints(s); }), "x3^2 - 4 <= 0\ny x3 - 1 >= 0\n");
+    EXPECT_EQ(msg_output_of([&] { solvercls_print_constraints(s); }), "x3^2 - 4 <= 0\ny x3 - 1 >= 0\n");
     // The script keeps the generated names.
     EXPECT_NE(s->script().find("x2 x3 - 1 >= 0"), std::string::npos);
     ASSERT_EQ(solvercls_is_satisfiable(s), 1);
-    std::string model = printed([&] { solvercls_print_model(s); });
+    std::string model = msg_output_of([&] { solvercls_print_model(s); });
     EXPECT_EQ(model.substr(0, 5), "x1 = ");
     EXPECT_NE(model.find("\ny = "), std::string::npos);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "../support/capture.h"
 #include "util/msg.h"
 
 namespace {
@@ -41,22 +42,6 @@ P operator*(const P &a, const P &b) {
     P r;
     EXPECT_TRUE(poly_mul(r.p, a.p, b.p));
     return r;
-}
-
-std::string capture(const std::function<void()> &body) {
-    std::FILE *f = std::tmpfile();
-    std::FILE *saved_out = msg_out, *saved_err = msg_err;
-    msg_set_streams(f, saved_err);
-    body();
-    std::fflush(f);
-    msg_set_streams(saved_out, saved_err);
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    std::fclose(f);
-    return s;
 }
 
 struct Store : ::testing::Test {
@@ -212,8 +197,8 @@ TEST_F(Store, PrintStatisticsAndStatus) {
     add(x(1), MS_GT, P(3));
     add(x(2), MS_NE, P(0));
     add(x(2) * x(2), MS_NE, P(1));
-    EXPECT_EQ(capture([&] { msx_print_constraint(s, 1); }), "-3+-1*x2+1*x1 <= 0");
-    EXPECT_EQ(capture([&] { msx_statistics(s); }),
+    EXPECT_EQ(msg_output_of([&] { msx_print_constraint(s, 1); }), "-3+-1*x2+1*x1 <= 0");
+    EXPECT_EQ(msg_output_of([&] { msx_statistics(s); }),
               "MS: # Total number of constraints: 4\n"
               "MS: # Number of Bellman-Ford constraints: 2\n"
               "MS: # Number of linear constraints: 3\n"
@@ -221,7 +206,7 @@ TEST_F(Store, PrintStatisticsAndStatus) {
               "MS: # Number of linear real constraints: 1\n"
               "MS: # Number of disequality constraints: 2\n");
     msx_set_all_int(s);  // the dump shows the marks, not the switches
-    EXPECT_EQ(capture([&] { msx_status(s); }),
+    EXPECT_EQ(msg_output_of([&] { msx_status(s); }),
               "BEGIN CONSTRAINT STORAGE STATUS\n"
               "Variables:\n"
               "x1: INTEGER\n"

@@ -331,22 +331,20 @@ private:
 };
 
 void run_seeds(const Scenario &sc, long default_count) {
-    // The fast method prints its result line whatever the trace level.
-    std::FILE *quiet = std::tmpfile();
-    std::FILE *saved_out = msg_out;
-    msg_set_streams(quiet, msg_err);
     long first = env_long("QN_CW_FIRST_SEED", 1);
     long count = env_long("QN_CW_SEEDS", default_count);
     long answers[3] = {0, 0, 0};
-    for (long seed = first; seed < first + count; ++seed) {
-        SCOPED_TRACE(std::string(sc.name) + " seed " + std::to_string(seed));
-        Run run(static_cast<unsigned>(seed), sc);
-        run.Go();
-        for (int i = 0; i < 3; ++i) answers[i] += run.answers[i];
-        if (::testing::Test::HasFailure()) break;
+    {
+        // The fast method prints its result line whatever the trace level.
+        MsgCapture quiet;
+        for (long seed = first; seed < first + count; ++seed) {
+            SCOPED_TRACE(std::string(sc.name) + " seed " + std::to_string(seed));
+            Run run(static_cast<unsigned>(seed), sc);
+            run.Go();
+            for (int i = 0; i < 3; ++i) answers[i] += run.answers[i];
+            if (::testing::Test::HasFailure()) break;
+        }
     }
-    msg_set_streams(saved_out, msg_err);
-    std::fclose(quiet);
     if (::testing::Test::HasFailure()) return;
     // The runs reach both verdicts.
     EXPECT_GT(answers[0], 0);

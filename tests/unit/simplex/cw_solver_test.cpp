@@ -53,7 +53,7 @@ struct Cw : ::testing::Test {
     }
     std::string traced(const std::function<void()> &body) {
         cw_set_verbosity(cw, 1);
-        std::string s = capture(body);
+        std::string s = msg_output_of(body);
         cw_set_verbosity(cw, 0);
         return s;
     }
@@ -192,7 +192,7 @@ TEST_F(Cw, RestartRuleStartsAgainFromTheStack) {
         cw_push(c, upper);
         EXPECT_EQ(cw_is_satisfiable(c), 0);
         cw_set_verbosity(c, 1);
-        std::string out = capture([&] { cw_pop_n(c, 5); });  // 500 < 7 * 100
+        std::string out = msg_output_of([&] { cw_pop_n(c, 5); });  // 500 < 7 * 100
         cw_set_verbosity(c, 0);
         EXPECT_TRUE(has(out, "CW: Restarting."));
         EXPECT_EQ(c->moved, 0u);
@@ -320,12 +320,12 @@ TEST_F(Cw, ConflictOfTheSearchKeepsEveryClosingFailure) {
 TEST_F(Cw, FastMethodSavesAPointThatSatisfiesEveryDisequality) {
     cw_set_fast_ne(cw, 1);
     push({"x1 >= 0", "x1 <= 1", "x2 >= 0", "x2 <= 1", "x1 != 0", "x2 != 0", "x1 - x2 != 0", "x1 + x2 - 1 != 0"});
-    std::string out = capture([&] { EXPECT_EQ(cw_is_satisfiable(cw), 1); });
+    std::string out = msg_output_of([&] { EXPECT_EQ(cw_is_satisfiable(cw), 1); });
     EXPECT_TRUE(has(out, "Result returned by ne_satisfiable is1\n"));
     expect_point_satisfies_stack();
 
     cw_push(cw, row("x1 + x2 = 0"));
-    out = capture([&] { EXPECT_EQ(cw_is_satisfiable(cw), 0); });
+    out = msg_output_of([&] { EXPECT_EQ(cw_is_satisfiable(cw), 0); });
     EXPECT_TRUE(has(out, "Result returned by ne_satisfiable is0\n"));
     expect_infeasible(conflict());
 }
@@ -438,7 +438,7 @@ TEST_F(Cw, BranchAndBound) {
         for (const char *t : c.rows) cw_push(s, row(t));
         cw_set_verbosity(s, 1);
         int answer = -1;
-        std::string out = capture([&] { answer = cw_is_satisfiable(s); });
+        std::string out = msg_output_of([&] { answer = cw_is_satisfiable(s); });
         EXPECT_EQ(answer, c.answer);
         EXPECT_TRUE(has(out, c.says)) << out;
         EXPECT_TRUE(has(out, "IH: time used "));
@@ -469,7 +469,7 @@ TEST_F(Cw, IntegerHandlerOverDisequalities) {
         int a = row("x2 >= 1"), b = row("x1 >= 0"), c = row("x1 <= 0"), d = row("x1 != 0");
         for (int r : {a, b, c, d}) cw_push(s, r);
         cw_set_verbosity(s, 1);
-        std::string out = capture([&] { EXPECT_EQ(cw_is_satisfiable(s), 0); });
+        std::string out = msg_output_of([&] { EXPECT_EQ(cw_is_satisfiable(s), 0); });
         EXPECT_TRUE(has(out, "IH: We are lucky ! Only one disequality causes the conflict.\n"));
         EXPECT_TRUE(has(out, "IH: Smart conflict-set size: 3\n"));
         std::vector<int> buf(5);
@@ -484,7 +484,7 @@ TEST_F(Cw, IntegerHandlerOverDisequalities) {
         int a = row("x2 >= 1"), b = row("x1 >= 0"), c = row("x1 <= 1"), d = row("x1 != 0"), e = row("x1 - 1 != 0");
         for (int r : {a, b, d, c, e}) cw_push(s, r);
         cw_set_verbosity(s, 1);
-        std::string out = capture([&] { EXPECT_EQ(cw_is_satisfiable(s), 0); });
+        std::string out = msg_output_of([&] { EXPECT_EQ(cw_is_satisfiable(s), 0); });
         EXPECT_TRUE(has(out, "IH: We are not lucky !\n"));
         std::vector<int> buf(6);
         int n = cw_conflict_set(s, buf.data(), 6);
@@ -508,7 +508,7 @@ TEST_F(Cw, IntegerHandlerOverDisequalities) {
         cw_set_integer_handler(s, 1, 0, 0);
         for (const char *t : {"3x1 - 3x2 = 1", "x1 != 100"}) cw_push(s, row(t));
         cw_set_verbosity(s, 1);
-        std::string out = capture([&] { EXPECT_EQ(cw_is_satisfiable(s), 2); });
+        std::string out = msg_output_of([&] { EXPECT_EQ(cw_is_satisfiable(s), 2); });
         EXPECT_TRUE(has(out, "IH: The problem exploration is limited to 10 nodes and a depth of 3\n"));
         EXPECT_EQ(s->sat + s->unsat, 0);
         cw_destroy(s);
@@ -557,7 +557,7 @@ TEST_F(Cw, StatisticsBlock) {
     EXPECT_EQ(cw_is_maybe_satisfiable(cw), 1);
     EXPECT_EQ(cw_is_satisfiable(cw), 1);
     cw_pop(cw);
-    std::string out = capture([&] { cw_print_statistics(cw); });
+    std::string out = msg_output_of([&] { cw_print_statistics(cw); });
     char want[512];
     std::snprintf(want, sizeof want,
                   "CW: BEGIN CASSOWARY STATISTICS\n"
@@ -599,14 +599,14 @@ TEST_F(Cw, StatusAndModel) {
     push({"x1 >= 1", "x1 != 2", "x2 <= 3"});
     EXPECT_EQ(cw_is_maybe_satisfiable(cw), 1);
     cw_push(cw, row("x2 >= 0"));
-    std::string out = capture([&] { cw_print_status(cw); });
+    std::string out = msg_output_of([&] { cw_print_status(cw); });
     EXPECT_EQ(out.rfind("BEGIN CASSOWARY STATUS\n* c1: 1+-1*x1 <= 0 : <Required>", 0), 0u) << out;
     EXPECT_TRUE(has(out, "\n! c2: -2+1*x1 != 0 : <Required>"));
     EXPECT_TRUE(has(out, "\n* c3: -3+1*x2 <= 0 : <Required>"));
     EXPECT_TRUE(has(out, "\n  c4: -1*x2 <= 0 : <Required>"));
     EXPECT_TRUE(has(out, "\n\nTableau:"));
     EXPECT_TRUE(has(out, "\nEND CASSOWARY STATUS\n"));
-    out = capture([&] { cw_print_model(cw); });
+    out = msg_output_of([&] { cw_print_model(cw); });
     EXPECT_EQ(out, "x1=1 x2=3 ");
 }
 

@@ -1,6 +1,7 @@
 // Helpers of the simplex sub-solver tests: rows of a constraint store
-// written as text ("2x1 - 1/3x2 + 4 <= x3"), captured output, and an exact
-// reference for the sub-solver's reading of a stack of rows.
+// written as text ("2x1 - 1/3x2 + 4 <= x3") and an exact reference for the
+// sub-solver's reading of a stack of rows; captured output comes from
+// support/capture.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include "arith/core/constraint_store.h"
 #include "arith/core/polynomial.h"
 #include "util/msg.h"
+
+#include "../support/capture.h"
 
 // A linear form sum coefficient * x_var + constant.
 struct LinForm {
@@ -92,28 +95,6 @@ inline int add_row(ConstraintStorage *store, const std::string &text) {
     }
     ADD_FAILURE() << "no relation in " << text;
     return 0;
-}
-
-inline std::string slurp(std::FILE *f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    return s;
-}
-
-// What body prints on the output stream.
-inline std::string capture(const std::function<void()> &body) {
-    std::FILE *out = std::tmpfile();
-    std::FILE *saved_out = msg_out, *saved_err = msg_err;
-    msg_set_streams(out, saved_err);
-    body();
-    msg_set_streams(saved_out, saved_err);
-    std::string s = slurp(out);
-    std::fclose(out);
-    return s;
 }
 
 // ---------------------------------------------------------------- reference

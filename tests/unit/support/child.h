@@ -10,20 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "capture.h"
+
 struct ChildResult {
     int exit_code = -1;  // -1 when the child did not exit normally
     std::string out;
     std::string err;
 };
-
-inline std::string slurp_file(std::FILE *f) {
-    std::string s;
-    std::rewind(f);
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    return s;
-}
 
 // The child runs `body`; when it returns, the child flushes and exits 0.
 inline ChildResult run_in_child(const std::function<void()> &body) {
