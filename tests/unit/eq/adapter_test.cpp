@@ -53,7 +53,7 @@ TEST(EqAdapter, NameKindAndBank) {
     p.eq(a, b);
     OutputLevel level(2);
     ts_solver *ts = nullptr;
-    EXPECT_EQ(traced([&] { ts = ts_new_eq_solver(p.bank); }),
+    EXPECT_EQ(msg_output_of([&] { ts = ts_new_eq_solver(p.bank); }),
               "# Allocating Congruence Closure based equational reasoner.\n");
     EXPECT_EQ(ts_name(ts), ts_solver_names[TS_EQ_SOLVER]);
     EXPECT_STREQ(ts_name(ts), "EQ Solver");

@@ -82,7 +82,7 @@ TEST(EqAtoms, DumpShowsRecordsAndLists) {
     int lt = p.lt(x, y);
     CurryFlattening *f = cc_flatten_create(p.bank);
     CcAtomIndex *ix = cc_atoms_create(f);
-    std::string dump = printed([&](FILE *out) { cc_atoms_print(out, ix); });
+    std::string dump = printed_text([&](FILE *out) { cc_atoms_print(out, ix); });
     int dx = cc_curry_term(f, x)->id, dy = cc_curry_term(f, y)->id;
     char line[200];
     std::snprintf(line, sizeof line, "%4d: %2d!=%2d/* <= (  0,   0) LitSource = %3d */ ----- None ----\n", lt, dx,

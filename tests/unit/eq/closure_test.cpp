@@ -165,12 +165,12 @@ TEST(EqClosure, ClassPrinters) {
     ClosureRig r(p);
     r.assert_literal(ab);
     r.assert_literal(bc);
-    std::string classes = printed([&](FILE *out) { cc_print_classes(out, r.cc); });
+    std::string classes = printed_text([&](FILE *out) { cc_print_classes(out, r.cc); });
     EXPECT_EQ(classes.rfind("# Current equivalence classes\n", 0), 0u);
     EXPECT_NE(classes.find("Representant b:{ c ; a}\n"), std::string::npos);
     // Atoms are left out.
     EXPECT_EQ(classes.find("="), std::string::npos);
-    std::string encoded = printed([&](FILE *out) { cc_print_class_encoded(out, r.cc, r.node(b)); });
+    std::string encoded = printed_text([&](FILE *out) { cc_print_class_encoded(out, r.cc, r.node(b)); });
     EXPECT_EQ(encoded, "Representant " + std::to_string(r.node(b)) + ": { " + std::to_string(r.node(b)) + " " +
                            std::to_string(r.node(c)) + " " + std::to_string(r.node(a)) + " }\n");
 }

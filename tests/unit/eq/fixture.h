@@ -16,6 +16,7 @@
 #include "terms/terms.h"
 #include "util/msg.h"
 
+#include "../support/capture.h"
 #include "../support/child.h"
 
 struct EqBank {
@@ -77,35 +78,6 @@ inline std::vector<int> literals(const vec *list) {
     std::vector<int> out;
     for (int i = 0; i < list->count; ++i) out.push_back(int_item(list, i));
     return out;
-}
-
-// What a printer writes on a memory stream.
-template <typename F>
-std::string printed(F body) {
-    char *buffer = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&buffer, &size);
-    body(out);
-    std::fclose(out);
-    std::string result(buffer, size);
-    std::free(buffer);
-    return result;
-}
-
-// Captures msg_out while `body` runs.
-template <typename F>
-std::string traced(F body) {
-    char *buffer = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&buffer, &size);
-    FILE *saved = msg_out;
-    msg_out = out;
-    body();
-    msg_out = saved;
-    std::fclose(out);
-    std::string result(buffer, size);
-    std::free(buffer);
-    return result;
 }
 
 // Runs `body` on a thread with a 256 KiB stack: a walk whose recursion

@@ -4,11 +4,11 @@
 namespace {
 
 std::string rule_text(const CurryFlattening *f, int i) {
-    return printed([&](FILE *out) { cc_equation_print(out, static_cast<CcEquation *>(f->rules->items[i])); });
+    return printed_text([&](FILE *out) { cc_equation_print(out, static_cast<CcEquation *>(f->rules->items[i])); });
 }
 
 std::string curry_raw(CurryFlattening *f, const tb_term *t) {
-    return printed([&](FILE *out) { tb_print_term_raw(out, f->curry->sig, t); });
+    return printed_text([&](FILE *out) { tb_print_term_raw(out, f->curry->sig, t); });
 }
 
 TEST(EqFlatten, EmptyIndexTableGivesOnlyTheApplicationSymbol) {
@@ -132,7 +132,7 @@ TEST(EqFlatten, DumpListsBothMapsAndTheRules) {
     tb_term *fa = p.app("f", {a});
     p.eq(fa, a);
     CurryFlattening *f = cc_flatten_create(p.bank);
-    std::string dump = printed([&](FILE *out) { cc_flatten_dump(out, f); });
+    std::string dump = printed_text([&](FILE *out) { cc_flatten_dump(out, f); });
     std::string pad(40 - 4, ' ');
     EXPECT_NE(dump.find("# Normal terms and Curry equivalents\n# ----------------------------------\n"),
               std::string::npos);
@@ -143,8 +143,8 @@ TEST(EqFlatten, DumpListsBothMapsAndTheRules) {
     EXPECT_NE(dump.find("# Flattening rules\n# ----------------------------------\n"
                         "@( 1, 2)== 3/* <= (  0,   0) LitSource =   0 */\n@( 4, 2)== 5"),
               std::string::npos);
-    EXPECT_EQ(printed([&](FILE *out) { cc_print_node_term(out, f, 4); }), "4\n");
-    EXPECT_EQ(printed([&](FILE *out) { cc_print_node_term(out, f, 5); }), "f(a)" + pad + " <= @(f,a) === 5\n");
+    EXPECT_EQ(printed_text([&](FILE *out) { cc_print_node_term(out, f, 4); }), "4\n");
+    EXPECT_EQ(printed_text([&](FILE *out) { cc_print_node_term(out, f, 5); }), "f(a)" + pad + " <= @(f,a) === 5\n");
     cc_flatten_destroy(f);
 }
 

@@ -36,11 +36,11 @@ TEST(EqSolver, CreationAnnouncesItselfAtLevelTwo) {
     p.eq(a, b);
     OutputLevel level(2);
     EqSolver *s = nullptr;
-    EXPECT_EQ(traced([&] { s = eq_create(p.bank); }),
+    EXPECT_EQ(msg_output_of([&] { s = eq_create(p.bank); }),
               "# Allocating Congruence Closure based equational reasoner.\n");
     eq_destroy(s);
     output_level = 1;
-    EXPECT_EQ(traced([&] { eq_destroy(eq_create(p.bank)); }), "");
+    EXPECT_EQ(msg_output_of([&] { eq_destroy(eq_create(p.bank)); }), "");
 }
 
 TEST(EqSolver, CongruenceIsImpliedAndExplainedByTheArgumentEquality) {
@@ -102,7 +102,7 @@ TEST(EqSolver, MergingTwoObjectConstantsIsAConflictOfTheClosure) {
     eq_assert(s, l2);
     OutputLevel level(4);
     int answer = -1;
-    EXPECT_EQ(traced([&] { answer = eq_check(s); }), "\neq:cc_neg\n# Violated: 2147483647\n");
+    EXPECT_EQ(msg_output_of([&] { answer = eq_check(s); }), "\neq:cc_neg\n# Violated: 2147483647\n");
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(eq_first_violated(s), EQ_VIOLATED_CLOSURE);
     // The merge still happened.
@@ -124,9 +124,9 @@ TEST(EqSolver, ConsistentCheckTracesAtLevelFour) {
     p.eq(a, b);
     Solver s(p);
     OutputLevel level(4);
-    EXPECT_EQ(traced([&] { EXPECT_EQ(eq_check(s), 1); }), "\neq:cc_pos\n");
+    EXPECT_EQ(msg_output_of([&] { EXPECT_EQ(eq_check(s), 1); }), "\neq:cc_pos\n");
     output_level = 3;
-    EXPECT_EQ(traced([&] { EXPECT_EQ(eq_check(s), 1); }), "");
+    EXPECT_EQ(msg_output_of([&] { EXPECT_EQ(eq_check(s), 1); }), "");
 }
 
 TEST(EqSolver, OrderAtomsAssertTheirDisequalities) {
@@ -270,10 +270,10 @@ TEST(EqSolver, BacktrackTracesAndRejectsLevelsThatAreNotOpen) {
     p.eq(a, b);
     Solver s(p);
     OutputLevel level(4);
-    EXPECT_EQ(traced([&] { eq_set_bt(s); }), "\neq:set_bt(1)\n");
-    EXPECT_EQ(traced([&] { eq_assert(s, 1); }), "\neq:ass_true(a=b)\n");
-    EXPECT_EQ(traced([&] { eq_assert(s, -1); }), "\neq:ass_false(a=b)\n");
-    EXPECT_EQ(traced([&] { eq_bt(s, 1); }), "\neq:bt(1)\n");
+    EXPECT_EQ(msg_output_of([&] { eq_set_bt(s); }), "\neq:set_bt(1)\n");
+    EXPECT_EQ(msg_output_of([&] { eq_assert(s, 1); }), "\neq:ass_true(a=b)\n");
+    EXPECT_EQ(msg_output_of([&] { eq_assert(s, -1); }), "\neq:ass_false(a=b)\n");
+    EXPECT_EQ(msg_output_of([&] { eq_bt(s, 1); }), "\neq:bt(1)\n");
     output_level = 0;
     for (int level : {0, 1, 2}) {
         ChildResult r = run_in_child([&] {
@@ -294,7 +294,7 @@ TEST(EqSolver, LiteralsOfAtomsTheSolverNeverSawAreIgnored) {
     int late = p.eq(a, c);  // numbered after the solver was made
     int beyond = s.s->atoms->slot_count + 10;
     OutputLevel level(4);
-    std::string trace = traced([&] {
+    std::string trace = msg_output_of([&] {
         eq_assert(s, late);
         eq_assert(s, -beyond);
     });

@@ -14,6 +14,8 @@
 #include "terms/terms.h"
 #include "util/msg.h"
 
+#include "../support/capture.h"
+
 namespace {
 
 struct Cnf {
@@ -41,14 +43,7 @@ struct Cnf {
         return solver_solve(h, (int)assumptions.size(), assumptions.data());
     }
     std::string dimacs() {
-        char *buffer = nullptr;
-        size_t size = 0;
-        FILE *out = open_memstream(&buffer, &size);
-        solver_print_cnf(h, out);
-        std::fclose(out);
-        std::string text(buffer, size);
-        std::free(buffer);
-        return text;
+        return printed_text([&](FILE *out) { solver_print_cnf(h, out); });
     }
 };
 

@@ -15,6 +15,7 @@
 #include "terms/terms.h"
 #include "util/msg.h"
 
+#include "../support/capture.h"
 #include "../support/child.h"
 
 struct PreprocessTest : ::testing::Test {
@@ -72,14 +73,7 @@ struct PreprocessTest : ::testing::Test {
     std::string name(const tb_term *t) { return sig_name(sig, t->symbol); }
 
     std::string show(const tb_term *t) {
-        char *buffer = nullptr;
-        size_t size = 0;
-        FILE *out = open_memstream(&buffer, &size);
-        tb_print_term(out, sig, t);
-        std::fclose(out);
-        std::string result(buffer, size);
-        std::free(buffer);
-        return result;
+        return printed_text([&](FILE *out) { tb_print_term(out, sig, t); });
     }
 
     // Every distinct term under the root, in no particular order.
@@ -160,18 +154,9 @@ inline ChildResult fatal(const std::function<void()> &body) {
 
 // What the body prints on msg_out at the given output level.
 inline std::string captured(unsigned level, const std::function<void()> &body) {
-    char *buffer = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&buffer, &size);
-    FILE *saved = msg_out;
     unsigned saved_level = output_level;
-    msg_out = out;
     output_level = level;
-    body();
+    std::string text = msg_output_of(body);
     output_level = saved_level;
-    msg_out = saved;
-    std::fclose(out);
-    std::string text(buffer, size);
-    std::free(buffer);
     return text;
 }

@@ -8,6 +8,7 @@
 #include "terms/terms.h"
 #include "util/msg.h"
 
+#include "../support/capture.h"
 #include "../support/child.h"
 
 struct TermsTest : ::testing::Test {
@@ -50,13 +51,8 @@ struct TermsTest : ::testing::Test {
 
     std::string text(int (*printer)(FILE *, const signature *, const tb_term *), const tb_term *t,
                      int *count = nullptr) {
-        char *buffer = nullptr;
-        size_t size = 0;
-        FILE *out = open_memstream(&buffer, &size);
-        int n = printer(out, sig, t);
-        std::fclose(out);
-        std::string result(buffer, size);
-        std::free(buffer);
+        int n = 0;
+        std::string result = printed_text([&](FILE *out) { n = printer(out, sig, t); });
         if (count) *count = n;
         return result;
     }

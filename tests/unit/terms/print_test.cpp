@@ -210,13 +210,7 @@ TEST_F(TermsTest, AtomForm) {
 
 TEST_F(TermsTest, NodeListingPadsTheRawFormTo40Columns) {
     tb_term *xy = tb_mk_add(bank, x, y);
-    char *buffer = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&buffer, &size);
-    tb_print_nodes(out, bank, 0);
-    std::fclose(out);
-    std::string listing(buffer, size);
-    std::free(buffer);
+    std::string listing = printed_text([&](FILE *out) { tb_print_nodes(out, bank, 0); });
     std::string line = "# " + std::string(5 - std::to_string(xy->id).size(), ' ') +
                        std::to_string(xy->id) + ": (x+(Int,Int)y)" + std::string(40 - 14, ' ') +
                        "not a rule\n";
@@ -227,14 +221,7 @@ TEST_F(TermsTest, NodeListingPadsTheRawFormTo40Columns) {
 namespace {
 
 std::string dot_text(const signature *sig, const tb_term *root) {
-    char *buffer = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&buffer, &size);
-    tb_write_dot(out, sig, root);
-    std::fclose(out);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
+    return printed_text([&](FILE *out) { tb_write_dot(out, sig, root); });
 }
 
 }  // namespace

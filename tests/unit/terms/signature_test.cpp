@@ -7,14 +7,7 @@
 namespace {
 
 std::string dump(const signature *s) {
-    char *buffer = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&buffer, &size);
-    sig_dump(s, out);
-    std::fclose(out);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
+    return printed_text([&](FILE *out) { sig_dump(s, out); });
 }
 
 }  // namespace
@@ -122,16 +115,13 @@ TEST(Signature, TypeSuffixAndTypeWords) {
     EXPECT_STREQ(sig_type_suffix("", TB_OBJECT), "O");
     EXPECT_STREQ(sig_type_suffix("", 0), "?");
 
-    char *buffer = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&buffer, &size);
-    for (tb_type t : {TB_BOOLEAN, TB_INT, TB_REAL, TB_WORD | 8, TB_OBJECT}) {
-        sig_print_type(out, t);
-        std::fputc(' ', out);
-    }
-    std::fclose(out);
-    EXPECT_EQ(std::string(buffer, size), "boolean integer real word(8) object ");
-    std::free(buffer);
+    std::string words = printed_text([](FILE *out) {
+        for (tb_type t : {TB_BOOLEAN, TB_INT, TB_REAL, TB_WORD | 8, TB_OBJECT}) {
+            sig_print_type(out, t);
+            std::fputc(' ', out);
+        }
+    });
+    EXPECT_EQ(words, "boolean integer real word(8) object ");
 
     ChildResult unknown = fatal([] { sig_type_suffix("", 0x200); });
     EXPECT_EQ(unknown.exit_code, 8);
