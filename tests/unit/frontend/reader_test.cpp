@@ -15,17 +15,11 @@
 #include <vector>
 
 #include "../support/child.h"
+#include "frontend_fixture.h"
 #include "terms/term_api.h"
 #include "util/msg.h"
 
 namespace {
-
-std::FILE *input_of(const std::string &text) {
-    std::FILE *f = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::rewind(f);
-    return f;
-}
 
 // The operators whose arguments the constructors order by id.
 bool commutative(const std::string &name) {
@@ -67,28 +61,7 @@ struct Read {
 
     int result = -1;
 
-    // The term as an s-expression of full symbol names; numerals as their
-    // exact value with ":I" or ":R". Arguments of the operators that the
-    // constructors order by id are printed sorted, so that the expectations
-    // state the structure and not the id order.
-    std::string show(const tb_term *t) const {
-        if (t->flags & TB_NUMERAL) {
-            char *q = mpq_get_str(nullptr, 10, t->value.q);
-            std::string s = std::string(q) + (t->value.type == TB_INT ? ":I" : ":R");
-            void (*release)(void *, size_t);
-            mp_get_memory_functions(nullptr, nullptr, &release);
-            release(q, std::strlen(q) + 1);
-            return s;
-        }
-        std::string name = sig_name(sig, t->symbol);
-        if (t->arity == 0) return name;
-        std::vector<std::string> args;
-        for (int i = 0; i < t->arity; ++i) args.push_back(show(t->args[i]));
-        if (commutative(name)) std::sort(args.begin(), args.end());
-        std::string s = "(" + name;
-        for (const std::string &a : args) s += " " + a;
-        return s + ")";
-    }
+    std::string show(const tb_term *t) const { return show_term(sig, t, commutative); }
     std::string formula() const { return show(drv_formula); }
     std::vector<std::string> variables() const {
         std::vector<std::string> names;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../support/child.h"
+#include "frontend_fixture.h"
 #include "input_grammar.hpp"
 #include "util/msg.h"
 
@@ -26,14 +27,6 @@ struct Token {
 
 std::ostream &operator<<(std::ostream &os, const Token &t) {
     return os << "{" << t.code << " '" << t.text << "' " << t.line << ":" << t.column << "}";
-}
-
-// A stream holding `text`, read from its start.
-std::FILE *input_of(const std::string &text) {
-    std::FILE *f = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::rewind(f);
-    return f;
 }
 
 std::vector<Token> scan(const std::string &text) {

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "../support/capture.h"
 #include "../support/child.h"
+#include "frontend_fixture.h"
 #include "sat/options.h"
 #include "terms/term_api.h"
 #include "terms/term_print.h"
@@ -21,23 +23,6 @@
 #include "util/pool.h"
 
 namespace {
-
-std::FILE *input_of(const std::string &text) {
-    std::FILE *f = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::rewind(f);
-    return f;
-}
-
-template <typename Print>
-std::string captured(Print print) {
-    std::FILE *f = std::tmpfile();
-    print(f);
-    std::fflush(f);
-    std::string s = slurp_file(f);
-    std::fclose(f);
-    return s;
-}
 
 // The operators whose arguments the constructors order by id.
 bool commutative(const std::string &name) {
@@ -88,42 +73,22 @@ struct Script {
     const pa_command &command(int i) const { return *static_cast<pa_command *>(commands->items[i]); }
 
     std::string printed() const {
-        return captured([&](std::FILE *f) {
+        return printed_text([&](std::FILE *f) {
             for (int i = 0; i < commands->count; ++i) pa_print_command(f, sig, &command(i));
         });
     }
     std::string cnf() const {
-        return captured([&](std::FILE *f) { solver_print_cnf(solver, f); });
+        return printed_text([&](std::FILE *f) { solver_print_cnf(solver, f); });
     }
     // The atoms of the solver in the order of their numbers, in atom form.
     std::vector<std::string> atoms() const {
         std::vector<std::string> out;
         for (int i = 1; i <= solver_num_atoms(solver); ++i)
-            out.push_back(captured([&](std::FILE *f) { tb_print_atom(f, sig, tb_term_at(bank, i)); }));
+            out.push_back(printed_text([&](std::FILE *f) { tb_print_atom(f, sig, tb_term_at(bank, i)); }));
         return out;
     }
 
-    // A term as an s-expression of full symbol names; numerals as their
-    // exact value with ":I" or ":R"; arguments of the operators ordered by
-    // id printed sorted, so expectations state structure, not id order.
-    std::string show(const tb_term *t) const {
-        if (t->flags & TB_NUMERAL) {
-            char *q = mpq_get_str(nullptr, 10, t->value.q);
-            std::string s = std::string(q) + (t->value.type == TB_INT ? ":I" : ":R");
-            void (*release)(void *, size_t);
-            mp_get_memory_functions(nullptr, nullptr, &release);
-            release(q, std::strlen(q) + 1);
-            return s;
-        }
-        std::string name = sig_name(sig, t->symbol);
-        if (t->arity == 0) return name;
-        std::vector<std::string> args;
-        for (int i = 0; i < t->arity; ++i) args.push_back(show(t->args[i]));
-        if (commutative(name)) std::sort(args.begin(), args.end());
-        std::string s = "(" + name;
-        for (const std::string &a : args) s += " " + a;
-        return s + ")";
-    }
+    std::string show(const tb_term *t) const { return show_term(sig, t, commutative); }
 };
 
 std::string dimacs(int vars, int clauses, const std::string &lines) {
@@ -188,7 +153,7 @@ TEST(TestScript, EveryCommandAndSolverKeywordPrints) {
 }
 
 TEST(TestScript, RecordsWithoutAKeywordPrint) {
-    std::string out = captured([](std::FILE *f) {
+    std::string out = printed_text([](std::FILE *f) {
         signature *sig = sig_new_predefined();
         const pa_command records[] = {
             {PA_SOLVER_NONE, PA_CMD_NOOP, nullptr, 0},
