@@ -14,33 +14,13 @@
 
 #include "../support/capture.h"
 #include "../support/child.h"
+#include "arith_fixture.h"
 #include "arith/core/polynomial.h"
 #include "arith/lp_wrapper.h"
 #include "arith/omega_wrapper.h"
 #include "util/msg.h"
 
 namespace {
-
-using Terms = std::vector<std::pair<int, const char *>>;
-
-// Adds the row sum(coefficient * x_var) + constant REL 0 to the store.
-int add_row(ConstraintStorage *store, const Terms &terms, const char *constant, int relation) {
-    Polynomial *lhs = poly_new(), *term = poly_new(), *c = poly_new(), *zero = poly_new();
-    for (const auto &t : terms) {
-        poly_set_variable(term, t.first);
-        poly_set_rational(c, mpq_class(t.second));
-        EXPECT_TRUE(poly_mul(term, term, c));
-        poly_add(lhs, lhs, term);
-    }
-    poly_set_rational(c, mpq_class(constant));
-    poly_add(lhs, lhs, c);
-    int row = msx_add(store, lhs, relation, zero);
-    poly_free(lhs);
-    poly_free(term);
-    poly_free(c);
-    poly_free(zero);
-    return row;
-}
 
 // Adds the row x_a * x_b + constant REL 0.
 int add_product_row(ConstraintStorage *store, int a, int b, const char *constant, int relation) {

@@ -8,36 +8,10 @@
 
 #include "../support/capture.h"
 #include "../support/child.h"
+#include "arith_fixture.h"
 #include "util/msg.h"
 
 namespace {
-
-// Polynomials for building rows: x(i), constants and the operators.
-struct P {
-    Polynomial *p;
-    P() : p(poly_new()) {}
-    P(const P &o) : p(poly_new()) { poly_assign(p, o.p); }
-    P &operator=(const P &o) {
-        poly_assign(p, o.p);
-        return *this;
-    }
-    ~P() { poly_free(p); }
-};
-P x(int i) {
-    P r;
-    poly_set_variable(r.p, i);
-    return r;
-}
-P k(const char *q) {
-    P r;
-    poly_set_rational(r.p, mpq_class(q));
-    return r;
-}
-P operator*(const P &a, const P &b) {
-    P r;
-    EXPECT_TRUE(poly_mul(r.p, a.p, b.p));
-    return r;
-}
 
 struct NlSolverTest : ::testing::Test {
     ConstraintStorage *store = msx_create();
@@ -58,7 +32,7 @@ struct NlSolverTest : ::testing::Test {
 
 TEST_F(NlSolverTest, TranslationLinesPrintOnceAtOutputLevelZero) {
     output_level = 0;
-    int r = row(x(1) * x(2), MS_GT, k("1"));  // stored as -x1*x2 + 1 < 0
+    int r = row(x(1) * x(2), MS_GT, rat("1"));  // stored as -x1*x2 + 1 < 0
     qpw_push(qp, r);
     ASSERT_EQ(qpw_is_satisfiable(qp), 1);
     EXPECT_EQ(capture.take(),
@@ -73,10 +47,10 @@ TEST_F(NlSolverTest, TranslationLinesPrintOnceAtOutputLevelZero) {
 TEST_F(NlSolverTest, RationalCoefficientsKeepTheirMeaning) {
     // 0.5*x^2 > 1 with -1 < x < 1 has no solution; 0.5*x^2 > 1/3 with the
     // same bounds has.
-    int half = row(k("1/2") * x(1) * x(1), MS_GT, k("1"));
-    int third = row(k("1/2") * x(1) * x(1), MS_GT, k("1/3"));
-    int below = row(x(1), MS_LT, k("1"));
-    int above = row(x(1), MS_GT, k("-1"));
+    int half = row(rat("1/2") * x(1) * x(1), MS_GT, rat("1"));
+    int third = row(rat("1/2") * x(1) * x(1), MS_GT, rat("1/3"));
+    int below = row(x(1), MS_LT, rat("1"));
+    int above = row(x(1), MS_GT, rat("-1"));
     qpw_push(qp, below);
     qpw_push(qp, above);
     qpw_push(qp, half);
@@ -95,14 +69,14 @@ TEST_F(NlSolverTest, RationalCoefficientsKeepTheirMeaning) {
 
 TEST_F(NlSolverTest, TranslationScalesByTheCommonDenominator) {
     // 5/6*x1*x2^2*x3 - 1/4*x1^3 + 4 >= 0 is stored as its negation <= 0.
-    P lhs = k("5/6") * x(1) * x(2) * x(2) * x(3);
-    P cube = k("-1/4") * x(1) * x(1) * x(1);
+    P lhs = rat("5/6") * x(1) * x(2) * x(2) * x(3);
+    P cube = rat("-1/4") * x(1) * x(1) * x(1);
     P sum;
     poly_add(sum.p, lhs.p, cube.p);
-    qpw_push(qp, row(sum, MS_GE, k("-4")));
+    qpw_push(qp, row(sum, MS_GE, rat("-4")));
     P diff;
     poly_sub(diff.p, x(1).p, x(2).p);
-    qpw_push(qp, row(diff, MS_NE, k("7")));
+    qpw_push(qp, row(diff, MS_NE, rat("7")));
     ASSERT_EQ(qpw_is_satisfiable(qp), 1);
     std::string out = capture.take();
     EXPECT_NE(out.find("QP: Computed constraint c1: -10 x1 x2^2 x3 + 3 x1^3 - 48 <= 0.\n"), std::string::npos) << out;
@@ -113,8 +87,8 @@ TEST_F(NlSolverTest, TranslationScalesByTheCommonDenominator) {
 }
 
 TEST_F(NlSolverTest, StackFollowsPushesAndPops) {
-    int impossible = row(x(1) * x(1), MS_LT, k("0"));
-    int root = row(x(1) * x(1), MS_EQ, k("2"));
+    int impossible = row(x(1) * x(1), MS_LT, rat("0"));
+    int root = row(x(1) * x(1), MS_EQ, rat("2"));
     qpw_push(qp, impossible);
     EXPECT_EQ(qpw_is_satisfiable(qp), 0);
     EXPECT_EQ(qpw_is_satisfiable(qp), 0);
@@ -136,8 +110,8 @@ TEST_F(NlSolverTest, VerboseTraceAndGrowingTables) {
     qpw_set_verbosity(qp, 1);
     // Rows past the first 1024 grow the translation table; more than a
     // hundred rows fit on the stack.
-    for (int i = 1; i <= 1100; ++i) row(x(1), MS_GT, k(std::to_string(-i).c_str()));
-    int last = row(x(1) * x(1), MS_LE, k("9"));
+    for (int i = 1; i <= 1100; ++i) row(x(1), MS_GT, rat(std::to_string(-i).c_str()));
+    int last = row(x(1) * x(1), MS_LE, rat("9"));
     capture.take();
     qpw_push(qp, last);
     for (int i = 1; i <= 120; ++i) qpw_push(qp, 1100 - i);
@@ -157,7 +131,7 @@ TEST_F(NlSolverTest, VerboseTraceAndGrowingTables) {
 
 TEST_F(NlSolverTest, SubSolversShareTheAdapterLibrary) {
     QpWrapper *second = qpw_create(store);
-    int r = row(x(2) * x(2) * x(2), MS_EQ, k("-8"));
+    int r = row(x(2) * x(2) * x(2), MS_EQ, rat("-8"));
     qpw_push(second, r);
     qpw_destroy(qp);
     qp = nullptr;

@@ -8,44 +8,12 @@
 
 #include "../support/capture.h"
 #include "../support/child.h"
+#include "arith_fixture.h"
 #include "arith/core/constraint_store.h"
 #include "arith/core/polynomial.h"
 #include "util/msg.h"
 
 namespace {
-
-using Terms = std::vector<std::pair<int, const char *>>;
-
-struct RowDef {
-    Terms terms;  // coefficients as rationals, "1/2"
-    const char *constant;
-    int relation;
-};
-
-mpq_class rational(const char *text) {
-    mpq_class q(text);
-    q.canonicalize();
-    return q;
-}
-
-// Adds the row sum(coefficient * x_var) + constant REL 0.
-int add_row(ConstraintStorage *store, const RowDef &row) {
-    Polynomial *lhs = poly_new(), *term = poly_new(), *c = poly_new(), *zero = poly_new();
-    for (const auto &t : row.terms) {
-        poly_set_variable(term, t.first);
-        poly_set_rational(c, rational(t.second));
-        EXPECT_TRUE(poly_mul(term, term, c));
-        poly_add(lhs, lhs, term);
-    }
-    poly_set_rational(c, rational(row.constant));
-    poly_add(lhs, lhs, c);
-    int number = msx_add(store, lhs, row.relation, zero);
-    poly_free(lhs);
-    poly_free(term);
-    poly_free(c);
-    poly_free(zero);
-    return number;
-}
 
 // The value of the row's left-hand side at the model of the sub-solver.
 mpq_class row_value(const RowDef &row, const OmegaWrapper *w) {

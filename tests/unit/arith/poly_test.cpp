@@ -9,56 +9,10 @@
 #include <vector>
 
 #include "../support/capture.h"
+#include "arith_fixture.h"
 #include "util/msg.h"
 
 namespace {
-
-// Owning handle for the tests.
-struct P {
-    Polynomial *p;
-    P() { poly_new(&p); }
-    explicit P(long c) : P() { poly_set_int(p, c); }
-    static P var(int n) {
-        P r;
-        poly_set_variable(r.p, n);
-        return r;
-    }
-    P(const P &o) : P() { poly_assign(p, o.p); }
-    P &operator=(const P &o) {
-        poly_assign(p, o.p);
-        return *this;
-    }
-    ~P() { poly_free(p); }
-    std::string str() const { return poly_sprint(p); }
-};
-
-P operator+(const P &a, const P &b) {
-    P r;
-    poly_add(r.p, a.p, b.p);
-    return r;
-}
-P operator-(const P &a, const P &b) {
-    P r;
-    poly_sub(r.p, a.p, b.p);
-    return r;
-}
-P operator*(const P &a, const P &b) {
-    P r;
-    EXPECT_TRUE(poly_mul(r.p, a.p, b.p));
-    return r;
-}
-P pow(const P &a, long n) {
-    P r;
-    EXPECT_TRUE(poly_pow(r.p, a.p, n));
-    return r;
-}
-P rat(const char *text) {
-    P r;
-    poly_set_rational(r.p, mpq_class(text));
-    return r;
-}
-
-P x(int n) { return P::var(n); }
 
 TEST(Polynomial, OrderAndPrinting) {
     struct Case {

@@ -7,42 +7,10 @@
 #include <string>
 
 #include "../support/capture.h"
+#include "arith_fixture.h"
 #include "util/msg.h"
 
 namespace {
-
-// Owning polynomial handle.
-struct P {
-    Polynomial *p = poly_new();
-    P() = default;
-    explicit P(long c) { poly_set_int(p, c); }
-    P(const P &o) { poly_assign(p, o.p); }
-    P &operator=(const P &o) {
-        poly_assign(p, o.p);
-        return *this;
-    }
-    ~P() { poly_free(p); }
-};
-P x(int n) {
-    P r;
-    poly_set_variable(r.p, n);
-    return r;
-}
-P operator+(const P &a, const P &b) {
-    P r;
-    poly_add(r.p, a.p, b.p);
-    return r;
-}
-P operator-(const P &a, const P &b) {
-    P r;
-    poly_sub(r.p, a.p, b.p);
-    return r;
-}
-P operator*(const P &a, const P &b) {
-    P r;
-    EXPECT_TRUE(poly_mul(r.p, a.p, b.p));
-    return r;
-}
 
 struct Store : ::testing::Test {
     ConstraintStorage *s = msx_create();
