@@ -8,15 +8,10 @@
 #include <memory>
 #include <random>
 
+#include "../support/env.h"
 #include "cl_test_support.h"
 
 namespace {
-
-long env_long(const char *name, long fallback) {
-    const char *s = std::getenv(name);
-    if (s == nullptr || *s == '\0') return fallback;
-    return std::strtol(s, nullptr, 10);
-}
 
 struct Scenario {
     int nvars;

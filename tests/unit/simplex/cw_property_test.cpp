@@ -15,17 +15,12 @@
 #include <cstdlib>
 #include <random>
 
+#include "../support/env.h"
 #include "cw_test_support.h"
 #include "simplex/cw_internal.h"
 #include "simplex/cw_solver.h"
 
 namespace {
-
-long env_long(const char *name, long fallback) {
-    const char *s = std::getenv(name);
-    if (s == nullptr || *s == '\0') return fallback;
-    return std::strtol(s, nullptr, 10);
-}
 
 struct Scenario {
     const char *name;
