@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/capture.h"
 #include "../support/child.h"
 #include "frontend_fixture.h"
 #include "input_grammar.hpp"
@@ -128,12 +129,12 @@ TEST(Scanner, RestartReadsTheNewStreamFromLineOne) {
 TEST(Scanner, ErrorPositionIsRecordedAndPrinted) {
     std::FILE *f = input_of("");
     pb_restart(f);
-    std::FILE *out = std::tmpfile();
-    pb_print_position(out);
-    pb_set_error_position({2, 2});
-    pb_print_position(out);
-    EXPECT_EQ(slurp_file(out), "line -1, column -1: line 2, column 2: ");
-    std::fclose(out);
+    std::string printed = printed_text([](std::FILE *out) {
+        pb_print_position(out);
+        pb_set_error_position({2, 2});
+        pb_print_position(out);
+    });
+    EXPECT_EQ(printed, "line -1, column -1: line 2, column 2: ");
     std::fclose(f);
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#include "../support/capture.h"
+
 namespace {
 
 struct Num {
@@ -161,13 +163,7 @@ TEST(Num, PrintsWithPercentG) {
     for (const Case &c : cases) {
         Num n(c.text);
         EXPECT_EQ(num_sprint(&n.v), c.printed);
-        std::FILE *f = std::tmpfile();
-        num_print(f, &n.v);
-        std::rewind(f);
-        char buf[64] = {0};
-        std::fgets(buf, sizeof buf, f);
-        std::fclose(f);
-        EXPECT_STREQ(buf, c.printed);
+        EXPECT_EQ(printed_text([&](std::FILE *f) { num_print(f, &n.v); }), c.printed);
     }
 }
 
