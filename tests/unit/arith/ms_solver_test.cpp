@@ -202,8 +202,7 @@ TEST_F(MsFront, UnsupportedTermsEndTheRunWithAMathSolverError) {
         SCOPED_TRACE(c.name);
         tb_term *lhs = c.lhs();
         int a = atom(tb_mk_relation(bank, "<=", lhs, num("0")));
-        ChildResult res = run_in_child([&] {
-            msg_set_streams(stdout, stderr);
+        ChildResult res = run_fatal_in_child([&] {
             MathSolver *m = ms_create(bank, MS_LP);
             ms_add_constraint(m, a);
             std::printf("returned\n");

@@ -149,8 +149,7 @@ TEST_F(MsTop, ConfigurationErrorsEndTheRunWithStatus255) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ChildResult r = run_in_child([&] {
-            msg_set_streams(stdout, stderr);
+        ChildResult r = run_fatal_in_child([&] {
             MsTopLevel *t = ms_top_create(c.flags);
             if (c.body) c.body(t);
             std::printf("returned\n");

@@ -97,8 +97,7 @@ TEST_F(OmegaSetTest, EmptinessAndSamplePointsOfIntegerSets) {
 
 TEST_F(OmegaSetTest, VariableOutsideTheSetIsAnInternalError) {
     for (OmegaRelation relation : {OMEGA_GE, OMEGA_NE}) {
-        ChildResult r = run_in_child([&] {
-            msg_set_streams(stdout, stderr);
+        ChildResult r = run_fatal_in_child([&] {
             msg_program = "quennar";
             OmegaSet *set = omega_set_create(context, 1);
             omega_set_add(set, relation, affine({relation, {{2, "1"}}, "0"}));

@@ -110,8 +110,7 @@ TEST_F(OmegaTest, ValuesComeFromTheLastSatisfiableCheck) {
 }
 
 TEST_F(OmegaTest, UnknownRelationEndsTheRun) {
-    ChildResult r = run_in_child([&] {
-        msg_set_streams(stdout, stderr);
+    ChildResult r = run_fatal_in_child([&] {
         push({{{1, "1"}}, "0", 0});
         oow_is_satisfiable(oo);
     });

@@ -276,8 +276,7 @@ TEST(EqSolver, BacktrackTracesAndRejectsLevelsThatAreNotOpen) {
     EXPECT_EQ(msg_output_of([&] { eq_bt(s, 1); }), "\neq:bt(1)\n");
     output_level = 0;
     for (int level : {0, 1, 2}) {
-        ChildResult r = run_in_child([&] {
-            msg_set_streams(stdout, stderr);
+        ChildResult r = run_fatal_in_child([&] {
             eq_bt(s, level);
         });
         EXPECT_EQ(r.exit_code, 5) << level;

@@ -144,14 +144,6 @@ struct PreprocessTest : ::testing::Test {
     }
 };
 
-// The output and exit status of a fatal path run in a child.
-inline ChildResult fatal(const std::function<void()> &body) {
-    return run_in_child([&] {
-        msg_set_streams(stdout, stderr);
-        body();
-    });
-}
-
 // What the body prints on msg_out at the given output level.
 inline std::string captured(unsigned level, const std::function<void()> &body) {
     unsigned saved_level = output_level;

@@ -86,7 +86,7 @@ TEST_F(PreprocessTest, FormulaWithoutTermItesComesBackUnchanged) {
 }
 
 TEST_F(PreprocessTest, UnknownIteOperatorIsAnInternalError) {
-    ChildResult res = fatal([&] {
+    ChildResult res = run_fatal_in_child([&] {
         int odd = sig_declare(sig, "ITE(Boolean,Odd)", 3, 0x12, TB_INT);
         tb_term *t = tb_intern(bank, tb_make_term(odd, 3, 0, c, x, y));
         tb_term *root = tb_mk_eq(bank, t, z);

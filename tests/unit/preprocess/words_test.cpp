@@ -325,7 +325,7 @@ TEST_F(PreprocessWordsTest, FormulaWithoutWordsComesBackUnchanged) {
 }
 
 TEST_F(PreprocessWordsTest, UnknownWordOperatorsAreInternalErrors) {
-    ChildResult res = fatal([&] {
+    ChildResult res = run_fatal_in_child([&] {
         tb_term *a = word("a", 8), *b = word("b", 8);
         tb_term *ite = tb_mk_ite(bank, c, a, b);
         pp_expand_words(bank, tb_mk_eq(bank, ite, a));
@@ -334,7 +334,7 @@ TEST_F(PreprocessWordsTest, UnknownWordOperatorsAreInternalErrors) {
     EXPECT_EQ(res.err,
               "quennar: ../../Preprocessor/pp_word_expand:219: Unknown operator ITE(Boolean,Word8,Word8) on words\n");
 
-    res = fatal([&] {
+    res = run_fatal_in_child([&] {
         int odd = sig_declare(sig, "@Odd", 1, 0x12, TB_WORD + 2);
         tb_term *t = tb_intern(bank, tb_make_term(odd, 1, 0, p));
         pp_expand_words(bank, tb_mk_eq(bank, t, word("a", 2)));

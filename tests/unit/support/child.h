@@ -41,3 +41,13 @@ inline ChildResult run_in_child(const std::function<void()> &body) {
     std::fclose(err);
     return r;
 }
+
+// run_in_child for code that reports through the message streams: in the
+// child, msg_out and msg_err are its standard output and standard error
+// again, wherever the test process has pointed them.
+inline ChildResult run_fatal_in_child(const std::function<void()> &body) {
+    return run_in_child([&] {
+        msg_set_streams(stdout, stderr);
+        body();
+    });
+}

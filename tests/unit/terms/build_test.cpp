@@ -304,7 +304,7 @@ TEST_F(TermsTest, TypeErrorsPrintTheHookTheMessageAndSyntaxError) {
          [&] { tb_declare_var(bank, "empty", TB_WORD); }},
     };
     for (const Case &c : cases) {
-        ChildResult res = fatal([&] {
+        ChildResult res = run_fatal_in_child([&] {
             tb_set_error_hook(bank, print_position);
             c.build();
         });
@@ -313,7 +313,7 @@ TEST_F(TermsTest, TypeErrorsPrintTheHookTheMessageAndSyntaxError) {
         EXPECT_EQ(res.out, "");
     }
     // Without a hook only the message and the fatal line are written.
-    ChildResult plain = fatal([&] { tb_mk_not(bank, x); });
+    ChildResult plain = run_fatal_in_child([&] { tb_mk_not(bank, x); });
     EXPECT_EQ(plain.err, "A non-Boolean argument to '!'\nquennar: Syntax error\n");
 }
 
@@ -334,7 +334,7 @@ TEST_F(TermsTest, InternalErrorsOfTheConstructorsExitWith5) {
         {"quennar: Invalid numeral 1/0\n", [&] { tb_mk_number(bank, "1/0"); }},
     };
     for (const Case &c : cases) {
-        ChildResult res = fatal([&] {
+        ChildResult res = run_fatal_in_child([&] {
             tb_set_error_hook(bank, print_position);
             c.build();
         });
@@ -342,7 +342,7 @@ TEST_F(TermsTest, InternalErrorsOfTheConstructorsExitWith5) {
         EXPECT_EQ(res.err, c.message);
     }
     // A signature without the predefined symbols cannot build connectives.
-    ChildResult bare = fatal([] {
+    ChildResult bare = run_fatal_in_child([] {
         msg_program = "quennar";
         signature *s = sig_new();
         tb_bank *b = tb_bank_new(s);

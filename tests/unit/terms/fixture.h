@@ -67,11 +67,3 @@ struct TermsTest : ::testing::Test {
         return v;
     }
 };
-
-// The standard error and exit status of a fatal path run in a child.
-inline ChildResult fatal(const std::function<void()> &body) {
-    return run_in_child([&] {
-        msg_set_streams(stdout, stderr);
-        body();
-    });
-}

@@ -85,7 +85,7 @@ TEST(Signature, DeclarationConflictsEndTheRunWithCode2) {
         {"true", 0, 0x11, TB_INT, "quennar: Symbol true has inconsistent type (was 65536, now 131072).\n"},
     };
     for (const Case &c : cases) {
-        ChildResult res = fatal([&] {
+        ChildResult res = run_fatal_in_child([&] {
             signature *s = sig_new_predefined();
             msg_program = "quennar";
             sig_declare(s, c.name, c.arity, c.flags, c.type);
@@ -123,11 +123,11 @@ TEST(Signature, TypeSuffixAndTypeWords) {
     });
     EXPECT_EQ(words, "boolean integer real word(8) object ");
 
-    ChildResult unknown = fatal([] { sig_type_suffix("", 0x200); });
+    ChildResult unknown = run_fatal_in_child([] { sig_type_suffix("", 0x200); });
     EXPECT_EQ(unknown.exit_code, 8);
     EXPECT_NE(unknown.err.find("Unknown type: 512"), std::string::npos);
 
-    ChildResult zero = fatal([] {
+    ChildResult zero = run_fatal_in_child([] {
         msg_program = "quennar";
         sig_print_type(stdout, 0);
     });

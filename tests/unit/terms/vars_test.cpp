@@ -48,7 +48,7 @@ TEST_F(TermsTest, DeclarationConflictsNameTheFixedSourceLines) {
     const int lines[] = {1139, 1139, 1184, 1161, 1206, 1237, 1235, 1257};
     int i = 0;
     for (const Case &c : cases) {
-        ChildResult res = fatal(c.declare);
+        ChildResult res = run_fatal_in_child(c.declare);
         EXPECT_EQ(res.exit_code, 5) << c.message;
         EXPECT_EQ(res.err, "quennar: ../../DATATYPE_LIB/tbapi:" + std::to_string(lines[i++]) + ": " +
                                c.message + "\n");
