@@ -37,8 +37,7 @@ TEST_F(MsgTest, FatalRoutinesPrintOneLineAndExitWithTheirCode) {
          "quennar: ../../eq_solver/cc:99: n=3\n"},
     };
     for (const Case &c : cases) {
-        ChildResult r = run_in_child([&] {
-            msg_set_streams(stdout, stderr);
+        ChildResult r = run_fatal_in_child([&] {
             msg_program = "quennar";
             std::fputs("before", msg_out);  // buffered: must survive the exit
             c.raise();
@@ -51,8 +50,7 @@ TEST_F(MsgTest, FatalRoutinesPrintOneLineAndExitWithTheirCode) {
 }
 
 TEST_F(MsgTest, SyserrorAddsTheSystemDescription) {
-    ChildResult r = run_in_child([] {
-        msg_set_streams(stdout, stderr);
+    ChildResult r = run_fatal_in_child([] {
         msg_program = "quennar";
         errno = ENOENT;
         msg_syserror("cannot open", 5);
