@@ -405,6 +405,99 @@ void lpw_pop(LpWrapper *w) {
     w->popped++;
 }
 
+// The closest rational to `x` with a denominator of at most `bound`, from
+// the continued fraction of the exact value of the double.
+static mpq_class lpw_simple_rational(double x, long bound) {
+    mpq_class exact(x);
+    mpz_class num = exact.get_num(), den = exact.get_den();
+    // Convergents h/k of the continued fraction of num/den.
+    mpz_class h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+    while (den != 0) {
+        mpz_class a;
+        mpz_fdiv_q(a.get_mpz_t(), num.get_mpz_t(), den.get_mpz_t());
+        mpz_class h2 = a * h1 + h0, k2 = a * k1 + k0;
+        if (k2 > bound) break;
+        h0 = h1;
+        h1 = h2;
+        k0 = k1;
+        k1 = k2;
+        mpz_class rest = num - a * den;
+        num = den;
+        den = rest;
+    }
+    mpq_class r(h1, k1);
+    r.canonicalize();
+    return r;
+}
+
+// Whether every stacked row holds exactly at `point` (index i is x_i).
+static bool lpw_rows_hold_at(const LpWrapper *w, const std::vector<mpq_class> &point) {
+    const ConstraintStorage *store = w->translation->store;
+    mpq_class v;
+    for (int r : w->stack) {
+        const StoredConstraint &c = store->rows[r];
+        v = c.constant;
+        for (const MsxCoefficient &e : c.coefficients)
+            if (e.var < (int)point.size()) v += e.value * point[(std::size_t)e.var];
+        int sign = sgn(v);
+        bool holds;
+        switch (c.relation) {
+        case MS_LT: holds = sign < 0; break;
+        case MS_EQ: holds = sign == 0; break;
+        case MS_LE: holds = sign <= 0; break;
+        case MS_GT: holds = sign > 0; break;
+        case MS_NE: holds = sign != 0; break;
+        case MS_GE: holds = sign >= 0; break;
+        default: holds = false; break;
+        }
+        if (!holds) {
+            lpw_trace(w, "LP: c%i does not hold exactly at the point.\n", r);
+            return false;
+        }
+    }
+    return true;
+}
+
+// lp_solve's feasible points are floating-point: integer columns come
+// rounded within its integer tolerance and every row holds within its
+// feasibility tolerance, which large coefficients turn into whole units.
+// The point is taken as a solution only when every stacked row holds at it
+// exactly, with the integer columns rounded to integers and the other
+// columns at their double values, or else at the simplest nearby
+// rationals. The exact point then replaces the solution.
+static bool lpw_exact_solution(LpWrapper *w) {
+    std::vector<mpq_class> point(w->solution.size());
+    bool has_real = false;
+    for (std::size_t i = 1; i < w->solution.size(); i++) {
+        double x = w->solution[i];
+        if (!std::isfinite(x)) return false;
+        if (msx_is_integer_variable(w->translation->store, (int)i)) {
+            point[i] = std::nearbyint(x);
+        } else {
+            point[i] = x;
+            has_real = true;
+        }
+    }
+    bool holds = lpw_rows_hold_at(w, point);
+    if (!holds && has_real) {
+        for (std::size_t i = 1; i < w->solution.size(); i++)
+            if (!msx_is_integer_variable(w->translation->store, (int)i))
+                point[i] = lpw_simple_rational(w->solution[i], LPW_SNAP_DENOMINATOR);
+        holds = lpw_rows_hold_at(w, point);
+    }
+    if (!holds) return false;
+    for (std::size_t i = 1; i < w->solution.size(); i++) w->solution[i] = point[i].get_d();
+    return true;
+}
+
+// A feasible answer: 1 when the point is an exact solution, else 2.
+static int lpw_answer_sat(LpWrapper *w) {
+    w->sat++;
+    if (lpw_exact_solution(w)) return 1;
+    lpw_trace(w, "LP: The point found is not an exact solution: undecided.\n");
+    return 2;
+}
+
 static int lpw_answer_unsat(LpWrapper *w) {
     if (w->undecided) {
         w->sat++;
@@ -421,10 +514,7 @@ int lpw_is_satisfiable(LpWrapper *w) {
     lpw_move_pending_rows(w);
     lpw_mark_integer_columns(w);
     if (!lpw_solve(w, false)) return lpw_answer_unsat(w);
-    if (w->disequalities == 0 || lpw_point_test(w)) {
-        w->sat++;
-        return 1;
-    }
+    if (w->disequalities == 0 || lpw_point_test(w)) return lpw_answer_sat(w);
     lpw_trace(w, "LP: Have to handle %i disequalities.\n", w->disequalities);
     // Halves implied by the rows, kept in the model while the remaining
     // disequalities are examined.
@@ -458,17 +548,13 @@ int lpw_is_satisfiable(LpWrapper *w) {
         default:
             lpw_trace(w, "LP: status of disequality c%i: overall solution found.\n", d);
             for (; implied > 0; implied--) lpw_delete_last_row(w);
-            w->sat++;
-            return 1;
+            return lpw_answer_sat(w);
         }
     }
     lpw_trace(w, "LP: Have to search %i disequalities.\n", (int)branch.size());
     bool found = lpw_branch(w, branch);
     for (; implied > 0; implied--) lpw_delete_last_row(w);
-    if (found) {
-        w->sat++;
-        return 1;
-    }
+    if (found) return lpw_answer_sat(w);
     return lpw_answer_unsat(w);
 }
 

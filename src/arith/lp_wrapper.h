@@ -15,6 +15,12 @@
 // (undecided) instead of 0. So is one that lp_solve's branch and bound only
 // reached by running into its depth or node limit.
 //
+// A feasible point of lp_solve is floating-point: the check answers 1 only
+// when every stacked row holds exactly at the point with its integer
+// columns rounded to integers (the real columns at their values or at the
+// simplest rationals nearby), and that exact point gives the values;
+// otherwise it answers 2.
+//
 // lp_solve keeps state between solves of one model that makes a later
 // mixed-integer solve return a fractional point as optimal, so every solve
 // runs on a fresh copy of the model; the model itself only collects rows.
@@ -32,6 +38,10 @@ enum { LPW_LE = 1, LPW_GE = 2, LPW_EQ = 3 };
 // without an integral point proves nothing.
 constexpr int LPW_BB_DEPTH_PER_INTEGER = 100;  // depth limit per integer column
 constexpr long LPW_BB_MAX_NODES = 10000;       // nodes per solve
+
+// Largest denominator of the rationals tried for the real columns of a
+// point that does not hold exactly at its double values.
+constexpr long LPW_SNAP_DENOMINATOR = 1000000;
 
 // The fixed shift of a strict row over a real variable.
 constexpr double LPW_STRICT_SHIFT = 0.01;
@@ -104,8 +114,8 @@ void lpw_push(LpWrapper *w, int row);
 // rows at the next check.
 void lpw_pop(LpWrapper *w);
 
-// Complete check of the stacked rows: 1 feasible, 0 infeasible, 2 not
-// decided (see above). A solve that ends in any status other than a
+// Complete check of the stacked rows: 1 feasible with an exact solution, 0
+// infeasible, 2 not decided (see above). A solve that ends in any status other than a
 // feasible one, infeasible or our own search limit prints "Numerical
 // failure in lpsolve. Aborting." and ends the process with status 255.
 int lpw_is_satisfiable(LpWrapper *w);

@@ -208,6 +208,31 @@ TEST_F(LpTest, BranchAndBoundThatHitsItsLimitsIsUndecided) {
     msx_destroy(s);
 }
 
+TEST_F(LpTest, OnlyAnExactSolutionIsAnswered) {
+    // 10^8 x = 1 has no integral point, but x = 10^-8 is integral within
+    // lp_solve's tolerance: its point does not make the rows hold exactly.
+    start({1, 2});
+    lpw_set_verbosity(lp, 1);
+    push({{1, "100000000"}}, "-1", MS_EQ);
+    EXPECT_EQ(lpw_is_satisfiable(lp), 2);
+    EXPECT_NE(output().find("LP: The point found is not an exact solution: undecided.\n"), std::string::npos);
+    lpw_pop(lp);
+    // An exact solution is answered with its exact values: integers rounded,
+    // a real at the simplest rational that makes the rows hold.
+    ConstraintStorage *s = msx_create();
+    msx_mark_integer(s, 1);
+    LpWrapper *w = lpw_create(s);
+    lpw_push(w, add_row(s, {{1, "1"}}, "-3", MS_EQ));             // x1 = 3
+    lpw_push(w, add_row(s, {{2, "3"}, {1, "-1"}}, "0", MS_EQ));  // 3 x2 = x1
+    lpw_push(w, add_row(s, {{3, "3"}}, "-1", MS_EQ));            // 3 x3 = 1
+    EXPECT_EQ(lpw_is_satisfiable(w), 1);
+    EXPECT_EQ(lpw_value(w, 1), 3.0);
+    EXPECT_EQ(lpw_value(w, 2), 1.0);
+    EXPECT_EQ(lpw_value(w, 3), 1.0 / 3.0);
+    lpw_destroy(w);
+    msx_destroy(s);
+}
+
 TEST_F(LpTest, AfterAPopTheNextCheckSolvesAFreshlyBuiltModel) {
     start({1});
     lpw_set_verbosity(lp, 1);
