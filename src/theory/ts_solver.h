@@ -67,7 +67,10 @@ struct ts_solver {
     // on an inconsistent assignment, never 0 on a consistent one.
     int (*IsConsistentApprox)(ts_solver *ts, ts_conflict_list *conflicts);
     // The complete check: 1 consistent (the model values are then defined),
-    // 0 inconsistent with a conflict set appended.
+    // 0 inconsistent with a conflict set appended, 2 undecided: nothing
+    // refuted the literals but the solver could not establish them either
+    // (no conflict set). The search blocks an undecided assignment and no
+    // longer takes the end of its search as a proof of unsatisfiability.
     int (*IsConsistentComplete)(ts_solver *ts, ts_conflict_list *conflicts);
     // 1 with a literal implied by the current state stored in *literal and
     // not reported before in this state; 0 when there is none.
