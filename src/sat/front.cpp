@@ -26,6 +26,14 @@ void convert_literals(Solver &s, int n, const solver_literal *in, SatVec<Literal
 
 tb_term *atom_of(Solver &s, int v) { return tb_term_at(s.bank(), v + 1); }
 
+// The unsat flag for a problem found unsatisfiable: 1 when that is proved,
+// 2 when the clauses that made it so include ones blocking assignments a
+// theory solver could not decide.
+unsigned char unsat_flag(const Solver &s) { return s.incomplete() ? 2 : 1; }
+
+// The answer of a solve of a problem marked unsatisfiable.
+int unsat_answer(const solver_handle *h) { return h->unsat == 1 ? 0 : 2; }
+
 }  // namespace
 
 solver_handle *solver_create(const solver_options *options) {
@@ -64,24 +72,25 @@ int solver_add_clause(solver_handle *h, int n, const solver_literal *lits) {
     bool ok = h->solver->add_problem_clause(clause);
     clause.release();
     if (!ok) {
-        h->unsat = 1;
+        h->unsat = unsat_flag(*h->solver);
         return 0;
     }
     return 1;
 }
 
 int solver_solve(solver_handle *h, int n, const solver_literal *assumptions) {
-    if (h->unsat) return 0;
+    if (h->unsat) return unsat_answer(h);
     Solver &s = *h->solver;
     if (!s.simplify_at_root()) {
-        h->unsat = 1;
-        return 0;
+        h->unsat = unsat_flag(s);
+        return unsat_answer(h);
     }
     SatVec<Literal> assume;
     convert_literals(s, n, assumptions, assume);
     bool sat = s.solve_under_assumptions(assume);
     assume.release();
-    return sat ? 1 : 0;
+    if (sat) return 1;
+    return s.incomplete() ? 2 : 0;
 }
 
 void solver_print_statistics(solver_handle *h, FILE *out, const char *prefix) {

@@ -23,7 +23,10 @@ struct tb_bank;
 struct tb_term;
 
 struct solver_handle {
-    unsigned char unsat;  // set once the problem is known to be unsatisfiable; never cleared
+    // Set once the problem is known to be unsatisfiable (1), or found so only
+    // with the help of clauses that block assignments a theory solver could
+    // not decide (2: no verdict); never cleared.
+    unsigned char unsat;
     Solver *solver;
 };
 
@@ -52,15 +55,18 @@ int solver_num_clauses(solver_handle *h);
 int solver_atom_literal(solver_handle *h, tb_term *term);
 
 // Adds the clause of `n` literals. Returns 1, or 0 when the problem is (now)
-// unsatisfiable: the clause had no literal left once the false ones were
-// removed, or the problem was already unsatisfiable (the clause is ignored).
+// unsatisfiable or without verdict: the clause had no literal left once the
+// false ones were removed, or the problem was already marked so (the clause
+// is ignored).
 // A clause with a true literal, or with both polarities of an atom, is
 // dropped and counts as success.
 int solver_add_clause(solver_handle *h, int n, const solver_literal *lits);
 
-// Decides the problem under `n` assumptions: 1 satisfiable, 0 not. A conflict
-// at the root marks the problem unsatisfiable for good; a failed solve under
-// assumptions does not.
+// Decides the problem under `n` assumptions: 1 satisfiable, 0 not, 2 no
+// verdict: no satisfying assignment was found, but a theory solver could not
+// decide some assignment (for instance at the limits of the integer search),
+// so unsatisfiability is not established. A conflict at the root marks the
+// problem unsatisfiable for good; a failed solve under assumptions does not.
 int solver_solve(solver_handle *h, int n, const solver_literal *assumptions);
 
 // The statistics report, each line starting with `prefix`.

@@ -47,6 +47,8 @@ Solver::Solver(const solver_options &o, bool array_order) {
     explanation_ = vec_new();
     literal_set_ = vec_new();
     theory_solver_maker_ = tl_new_theory_solver_of_kind;
+    distributions_[0] = tl_layered_distribution;
+    distributions_[1] = tl_no_distribution;
 }
 
 Solver::~Solver() {

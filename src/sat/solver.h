@@ -15,7 +15,8 @@
 // those steps are the tl_ members, in theory_layer.cpp.
 //
 // Theory solvers exist only during a solve. At its start the distribution
-// installed for the solver mode (set_theory_distribution) creates them and
+// installed for the solver mode (set_theory_distribution; at first the
+// system's own, tl_layered_distribution and tl_no_distribution) creates them and
 // registers them (tl_add_theory_solver), and records which solver owns each
 // atom (tl_set_atom_owner) and which atoms the equality solver also receives
 // (tl_set_to_eq). An atom that is not propositional and has no owner
@@ -209,6 +210,12 @@ public:
     bool trigger_flag(Literal p) const { return trigger_flags_[p] != 0; }
     // The per-theory-solver statistics of the last solve.
     const SatVec<TheoryStats> &theory_stats() const { return ts_stats_; }
+    // Set for good once a theory solver's complete check could not decide
+    // (answer 2): the assignment was blocked by a clause that no theory
+    // proves, so a search that ends without a satisfying assignment has not
+    // shown unsatisfiability. A satisfying assignment that every solver
+    // established is still one.
+    bool incomplete() const { return incomplete_; }
 
     // Adds a clause derived from the theory, valid at any decision level:
     // sorted without repeats (a tautology adds nothing); learnt and theory
@@ -327,7 +334,14 @@ private:
     // theory solver is consistent, TV_UNDEF to propagate again, TV_FALSE for
     // unsatisfiable.
     truth_value tl_complete_step(std::int64_t &run_conflicts);
-    bool tl_learn_conflict_sets(int i, ts_conflict_list *list, std::int64_t &run_conflicts);
+    // Turns the conflict sets of solver i into clauses. With `undecided` the
+    // list holds the set blocking an assignment the solver could not decide:
+    // not validated, and its clause always kept.
+    bool tl_learn_conflict_sets(int i, ts_conflict_list *list, std::int64_t &run_conflicts, bool undecided);
+    // Whether literal p passes the hand-over filter of solver i.
+    bool tl_handed(int i, Literal p, bool triggering) const;
+    // Appends to `out` every literal solver i currently holds, in trail order.
+    void tl_handed_literals(int i, vec *out);
     bool tl_add_theory_clauses(ClauseList &list, bool permanent, bool bump);
     void tl_validate_conflict_set(int i, ts_conflict_set *set);
     // The internal literal of a solver literal that theory solver i reported.
@@ -349,6 +363,7 @@ private:
     SatVec<int> atom_owner_;                 // per variable; -1 for none
     SatVec<std::uint8_t> to_eq_flags_;       // per variable
     int eq_solver_index_ = -1, shared_math_index_ = -1;
+    bool incomplete_ = false;
     SatVec<std::uint8_t> trigger_flags_;     // per Literal
     SatVec<TheoryStats> ts_stats_;           // per theory solver of the current solve
     ts_conflict_list *conflict_list_;        // the three exchange vectors, reused
@@ -417,8 +432,31 @@ private:
 };
 
 // The system's maker of fresh theory solvers: an equality solver for the
-// "EQ Solver" kind; null for any other kind.
+// "EQ Solver" kind, a math solver with `ms_flags` for the "Math Solver" kind;
+// null for any other kind.
 ts_solver *tl_new_theory_solver_of_kind(tb_bank *bank, const char *kind, int ms_flags);
+
+// The distributions every Solver starts with (theory_layer.cpp).
+//
+// Layered (solver mode 0): the atoms are classified and grouped into
+// clusters (theory/clusters.h). The equality solver, made first (index 0)
+// when an equational cluster exists or the equality layering is 2 to 4, owns
+// the equational cluster and also receives the arithmetic atoms the layering
+// chooses; each arithmetic cluster is owned by a math solver of its own, or
+// by one shared math solver when `multiple_math_solvers` is false. Prints
+// "The problem has %d theory clusters" above output level 1 and the clusters
+// from output level 3.
+void tl_layered_distribution(Solver &s, bool multiple_math_solvers);
+// Nelson-Oppen (solver mode 1, on purified formulas): the equational atoms
+// and the atoms connected to them form one combined cluster whose EUF atoms
+// go to the equality solver and whose arithmetic atoms go to a math solver;
+// for every pair of same-typed variables shared by the two sides the
+// equality x = y is added as a new Boolean variable (activity 0) owned by
+// the math solver and also given to the equality solver. The other
+// arithmetic atoms are clustered as in the layered mode, and the remaining
+// equational atoms belong to the equality solver. Rebuilds the activity
+// order.
+void tl_no_distribution(Solver &s, bool multiple_math_solvers);
 
 inline bool Solver::enqueue_literal(Literal p, Constr *reason) {
     truth_value v = value(p);

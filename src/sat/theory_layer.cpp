@@ -20,10 +20,14 @@
 //   destroying the solvers.
 #include <sys/resource.h>
 
+#include <utility>
+
 #include "sat/sat_sort.h"
 #include "sat/solver.h"
 #include "terms/terms.h"
+#include "theory/clusters.h"
 #include "theory/eq_adapter.h"
+#include "theory/math_adapter.h"
 #include "util/msg.h"
 
 namespace {
@@ -60,8 +64,9 @@ void timed_void(std::int64_t *total, Call call) {
 
 // The fresh solvers the system can make, by kind: the maker every Solver
 // starts with.
-ts_solver *tl_new_theory_solver_of_kind(tb_bank *bank, const char *kind, int) {
+ts_solver *tl_new_theory_solver_of_kind(tb_bank *bank, const char *kind, int ms_flags) {
     if (kind == ts_solver_names[TS_EQ_SOLVER]) return ts_new_eq_solver(bank);
+    if (kind == ts_solver_names[TS_MATH_SOLVER]) return ts_new_math_solver(bank, ms_flags);
     return nullptr;
 }
 
@@ -274,18 +279,29 @@ void Solver::tl_print_literal_set(FILE *out, const vec *literals) {
     std::fputs("}", out);
 }
 
+bool Solver::tl_handed(int i, Literal p, bool triggering) const {
+    int x = lit_var(p);
+    if (i == eq_solver_index_ ? to_eq_flags_[x] == 0 : atom_owner_[x] != i) return false;
+    if (triggering && trigger_flags_[p]) return false;
+    if (triggering2_ && reason_[x] != nullptr && reason_[x]->is_theory()) return false;
+    return true;
+}
+
+void Solver::tl_handed_literals(int i, vec *out) {
+    // The marks only move over the trail and come back with the levels, so
+    // a solver holds exactly the literals of the trail up to its mark that
+    // pass the filter of the hand-over.
+    for (int k = 0; k < marks_[i].mark && k < trail_.size; ++k)
+        if (tl_handed(i, trail_[k], triggering_)) ts_literal_push(out, literal_to_solver(trail_[k]));
+}
+
 int Solver::tl_hand_over(int i, bool triggering) {
     ts_literal_set *set = literal_set_;
     set->count = 0;
     HandOverMark &m = marks_[i];
-    bool eq = i == eq_solver_index_;
     for (int k = m.mark; k < trail_.size; ++k) {
         Literal p = trail_[k];
-        int x = lit_var(p);
-        if (eq ? to_eq_flags_[x] == 0 : atom_owner_[x] != i) continue;
-        if (triggering && trigger_flags_[p]) continue;
-        if (triggering2_ && reason_[x] != nullptr && reason_[x]->is_theory()) continue;
-        ts_literal_push(set, literal_to_solver(p));
+        if (tl_handed(i, p, triggering)) ts_literal_push(set, literal_to_solver(p));
     }
     if (set->count > 0) {
         ts_solver *ts = theory_solvers_[i];
@@ -321,7 +337,7 @@ truth_value Solver::tl_approximate_step(std::int64_t &run_conflicts) {
             if (output_level > 3)
                 std::fprintf(msg_out, "TL: Theory solver #%d (%s): IsConsistentApprox returned false\n", i,
                              ts_name(ts));
-            if (!tl_learn_conflict_sets(i, conflict_list_, run_conflicts)) return TV_FALSE;
+            if (!tl_learn_conflict_sets(i, conflict_list_, run_conflicts, false)) return TV_FALSE;
             added = true;
             break;
         }
@@ -376,11 +392,28 @@ truth_value Solver::tl_complete_step(std::int64_t &run_conflicts) {
         int consistent = bool_only_ ? 1 : timed(&st.complete_time, [this, ts] {
             return IsConsistentComplete(ts, conflict_list_);
         });
-        if (!consistent) {
+        if (consistent == 0) {
             if (output_level > 3)
                 std::fprintf(msg_out, "TL: Theory solver #%d (%s): IsConsistentComplete returned false\n", i,
                              ts_name(ts));
-            return tl_learn_conflict_sets(i, conflict_list_, run_conflicts) ? TV_UNDEF : TV_FALSE;
+            return tl_learn_conflict_sets(i, conflict_list_, run_conflicts, false) ? TV_UNDEF : TV_FALSE;
+        }
+        if (consistent != 1) {
+            // Undecided: the assignment is neither refuted nor established.
+            // It is blocked like a conflict over every literal the solver
+            // holds, by a clause kept for good (so the search never asks the
+            // same again), and the search goes on with other assignments;
+            // from now on the end of the search no longer proves
+            // unsatisfiability.
+            if (output_level > 3)
+                std::fprintf(msg_out, "TL: Theory solver #%d (%s): IsConsistentComplete could not decide\n", i,
+                             ts_name(ts));
+            incomplete_ = true;
+            ts_conflict_list_clear(conflict_list_);
+            ts_conflict_set *set = vec_new();
+            tl_handed_literals(i, set);
+            vec_push(conflict_list_, set);
+            return tl_learn_conflict_sets(i, conflict_list_, run_conflicts, true) ? TV_UNDEF : TV_FALSE;
         }
         if (output_level > 3)
             std::fprintf(msg_out, "TL: Theory solver #%d (%s): IsConsistentComplete returned true\n", i,
@@ -391,7 +424,7 @@ truth_value Solver::tl_complete_step(std::int64_t &run_conflicts) {
 
 // ---- Conflict sets and theory clauses ------------------------------------------------
 
-bool Solver::tl_learn_conflict_sets(int i, ts_conflict_list *list, std::int64_t &run_conflicts) {
+bool Solver::tl_learn_conflict_sets(int i, ts_conflict_list *list, std::int64_t &run_conflicts, bool undecided) {
     ts_solver *ts = theory_solvers_[i];
     // An inconsistent answer without a conflict set would be asked again and
     // again with nothing learnt.
@@ -410,7 +443,7 @@ bool Solver::tl_learn_conflict_sets(int i, ts_conflict_list *list, std::int64_t 
             tl_print_literal_set(msg_out, set);
             std::fputs("\n", msg_out);
         }
-        if (validate_theory_conflicts_) tl_validate_conflict_set(i, set);
+        if (!undecided && validate_theory_conflicts_) tl_validate_conflict_set(i, set);
         SatVec<Literal> &clause = tl_clauses_.next();
         for (int k = 0; k < set->count; ++k) {
             Literal p = tl_literal(i, ts_literal_at(set, k));
@@ -429,7 +462,7 @@ bool Solver::tl_learn_conflict_sets(int i, ts_conflict_list *list, std::int64_t 
         ++conflicts_;
         ++run_conflicts;
     }
-    return tl_add_theory_clauses(tl_clauses_, keep_theory_conflicts_, true);
+    return tl_add_theory_clauses(tl_clauses_, keep_theory_conflicts_ || undecided, true);
 }
 
 bool Solver::tl_add_theory_clauses(ClauseList &list, bool permanent, bool bump) {
@@ -552,7 +585,9 @@ void Solver::tl_validate_conflict_set(int i, ts_conflict_set *set) {
     ts_conflict_list *tmp = vec_new();
     int consistent = 0;
     if (!bool_only_) consistent = timed(&st.complete_time, [vs, tmp] { return IsConsistentComplete(vs, tmp); });
-    if (consistent) {
+    // Only an established answer disproves the set; an undecided one
+    // (2) neither confirms nor refutes it.
+    if (consistent == 1) {
         std::fflush(msg_out);
         std::fprintf(msg_err, "TL: Theory solver #%d (%s): The following assumed conflict set is consistent: ", i,
                      ts_name(theory_solvers_[i]));
@@ -619,4 +654,217 @@ void Solver::tl_theory_model() {
             tl_model_walk(t, theory_solvers_[owner], marks);
         }
     }
+}
+
+// ---- Distributions of the theory atoms ----------------------------------------------------
+
+namespace {
+
+// The terms of atoms 1 .. number of variables (bare variables without a
+// term are left out).
+vec *collect_atoms(Solver &s) {
+    vec *atoms = vec_new();
+    for (int v = 0; v < s.num_vars(); ++v) {
+        tb_term *t = tb_term_at(s.bank(), v + 1);
+        if (t != nullptr) vec_push(atoms, t);
+    }
+    return atoms;
+}
+
+void print_term_line(Solver &s, const char *prefix, tb_term *t) {
+    std::fputs(prefix, msg_out);
+    tb_print_term(msg_out, s.bank()->sig, t);
+    std::fputs("\n", msg_out);
+}
+
+// Gives the arithmetic atoms that the equality layering chooses to the
+// equality solver too: their number, or -1 under layering 1 (none). A
+// layering outside 1 to 4 is an internal error reported as from `line`.
+int layer_to_eq(Solver &s, vec *atoms, int line) {
+    int layering = s.eq_layering();
+    if (layering < 1 || layering > 4)
+        msg_internal(SOLVER_MODULE, line, "unknown EQ layering option %d", layering);
+    if (layering == 1) return -1;
+    int given = 0;
+    for (int k = 0; k < atoms->count; ++k) {
+        auto *a = static_cast<tb_term *>(atoms->items[k]);
+        if (!tl_layering_gives_to_eq(s.bank(), a, layering)) continue;
+        s.tl_set_to_eq(a->index - 1);
+        ++given;
+        if (output_level > 3) print_term_line(s, "Giving to EQ solver: ", a);
+    }
+    return given;
+}
+
+// A new equality solver as the solver's equality solver.
+void add_eq_solver(Solver &s) {
+    int i = s.tl_add_theory_solver(ts_new_eq_solver(s.bank()));
+    s.set_eq_solver_index(i);
+}
+
+// The owner of an arithmetic cluster: a new math solver, or the shared one
+// (made the first time).
+int math_owner(Solver &s, bool multiple_math_solvers) {
+    if (!multiple_math_solvers && s.shared_math_solver_index() >= 0) return s.shared_math_solver_index();
+    int i = s.tl_add_theory_solver(ts_new_math_solver(s.bank(), s.ms_flags()));
+    if (!multiple_math_solvers) s.set_shared_math_solver_index(i);
+    return i;
+}
+
+void set_owner(Solver &s, vec *atoms, int owner) {
+    for (int k = 0; k < atoms->count; ++k) s.tl_set_atom_owner(static_cast<tb_term *>(atoms->items[k])->index - 1, owner);
+}
+
+}  // namespace
+
+void tl_layered_distribution(Solver &s, bool multiple_math_solvers) {
+    s.tl_reset_atom_tables();
+    vec *atoms = collect_atoms(s);
+    vec *clusters = tl_build_clusters(s.bank(), atoms);
+    vec_free(atoms);
+    auto cluster = [clusters](int k) { return static_cast<tl_cluster *>(clusters->items[k]); };
+    int n = clusters->count;
+
+    if (output_level > 1) {
+        std::fprintf(msg_out, "The problem has %d theory clusters\n", n);
+        std::fflush(msg_out);
+    }
+    if (output_level == 3) {
+        for (int k = n - 1, no = 0; k >= 0; --k, ++no)
+            std::fprintf(msg_out, "Cluster %d: %s, %d atoms\n", no, tl_cluster_type_names[cluster(k)->type],
+                         cluster(k)->atoms->count);
+    } else if (output_level > 3) {
+        for (int k = n - 1, no = 0; k >= 0; --k, ++no) {
+            std::fprintf(msg_out, "Cluster %d: %s\n", no, tl_cluster_type_names[cluster(k)->type]);
+            for (int j = 0; j < cluster(k)->atoms->count; ++j)
+                print_term_line(s, "  ", static_cast<tb_term *>(cluster(k)->atoms->items[j]));
+        }
+    }
+    std::fflush(msg_out);
+
+    bool need_eq = false;
+    for (int k = n - 1; k >= 0; --k) {
+        tl_cluster *c = cluster(k);
+        if (c->type == TL_PURE_EQ_TYPE || c->type == TL_EUF_TYPE) {
+            for (int j = 0; j < c->atoms->count; ++j)
+                s.tl_set_to_eq(static_cast<tb_term *>(c->atoms->items[j])->index - 1);
+            need_eq = true;
+        } else if (c->type == TL_LINEAR_TYPE || c->type == TL_NONLINEAR_TYPE) {
+            // Layering 2 to 4 needs the equality solver even when it chose
+            // no atom.
+            if (layer_to_eq(s, c->atoms, 2073) >= 0) need_eq = true;
+        }
+    }
+    if (need_eq) add_eq_solver(s);
+
+    for (int k = n - 1; k >= 0; --k) {
+        tl_cluster *c = cluster(k);
+        int owner;
+        if (c->type == TL_PURE_EQ_TYPE || c->type == TL_EUF_TYPE)
+            owner = s.eq_solver_index();
+        else if (c->type == TL_LINEAR_TYPE || c->type == TL_NONLINEAR_TYPE)
+            owner = math_owner(s, multiple_math_solvers);
+        else
+            msg_internal(SOLVER_MODULE, 2131, "unknown theory cluster type %d", c->type);
+        set_owner(s, c->atoms, owner);
+    }
+    for (int k = 0; k < n; ++k) tl_cluster_free(cluster(k));
+    vec_free(clusters);
+}
+
+void tl_no_distribution(Solver &s, bool multiple_math_solvers) {
+    tb_bank *bank = s.bank();
+    vec *atoms = collect_atoms(s);
+    vec *clusters = tl_build_no_clusters(bank, atoms);
+    vec_free(atoms);
+    auto cluster = [clusters](int k) { return static_cast<tl_no_cluster *>(clusters->items[k]); };
+    int n = clusters->count;
+
+    // Interface equalities: one per pair of interface variables, a new
+    // Boolean variable unless the equality already is an atom. Variables of
+    // different types are never equal and get none (their equality would
+    // not even be a term).
+    unsigned long added = 0;
+    for (int k = n - 1; k >= 0; --k) {
+        tl_no_cluster *c = cluster(k);
+        vec *vars = c->interface_variables;
+        for (int a = 0; a < vars->count; ++a) {
+            for (int b = a + 1; b < vars->count; ++b) {
+                auto *x = static_cast<tb_term *>(vars->items[a]);
+                auto *y = static_cast<tb_term *>(vars->items[b]);
+                if (sig_term_type(bank->sig, x) != sig_term_type(bank->sig, y)) continue;
+                tb_term *e = tb_mk_eq(bank, x, y);
+                if (!tb_is_eq(bank, e)) continue;
+                if (e->index == 0) {
+                    tb_set_flags(e, TB_ATOM);
+                    int v = s.new_variable();
+                    tb_set_index(bank, e, v + 1);
+                    s.set_activity_unordered(v, 0.0);
+                    ++added;
+                }
+                vec_push(c->interface_equalities, e);
+            }
+        }
+    }
+
+    if (output_level > 1) {
+        std::fprintf(msg_out, "NO theory dispatcher added %lu interface equalities\n", added);
+        std::fflush(msg_out);
+        std::fprintf(msg_out, "The problem has %d theory clusters\n", n);
+        std::fflush(msg_out);
+    }
+    if (output_level == 3) {
+        for (int k = n - 1, no = 0; k >= 0; --k, ++no)
+            std::fprintf(msg_out, "Cluster %d: %d atoms\n", no, cluster(k)->atoms->count);
+    } else if (output_level > 3) {
+        for (int k = n - 1, no = 0; k >= 0; --k, ++no) {
+            tl_no_cluster *c = cluster(k);
+            std::fprintf(msg_out, "Cluster %d:\n", no);
+            const std::pair<const char *, vec *> lists[] = {{"atoms", c->atoms},
+                                                            {"EUF atoms", c->euf_atoms},
+                                                            {"math atoms", c->math_atoms},
+                                                            {"interface variables", c->interface_variables},
+                                                            {"interface equalities", c->interface_equalities}};
+            for (const auto &l : lists) {
+                std::fprintf(msg_out, " %u %s\n", static_cast<unsigned>(l.second->count), l.first);
+                for (int j = 0; j < l.second->count; ++j)
+                    print_term_line(s, "  ", static_cast<tb_term *>(l.second->items[j]));
+            }
+        }
+    }
+    std::fflush(msg_out);
+
+    s.tl_reset_atom_tables();
+    bool need_eq = false;
+    for (int k = n - 1; k >= 0; --k) {
+        tl_no_cluster *c = cluster(k);
+        for (vec *list : {c->euf_atoms, c->interface_equalities}) {
+            for (int j = 0; j < list->count; ++j) {
+                auto *a = static_cast<tb_term *>(list->items[j]);
+                s.tl_set_to_eq(a->index - 1);
+                if (output_level > 3) print_term_line(s, "Giving to EQ solver: ", a);
+                need_eq = true;
+            }
+        }
+        if (layer_to_eq(s, c->math_atoms, 2434) > 0) need_eq = true;
+    }
+    if (need_eq) add_eq_solver(s);
+
+    for (int k = n - 1; k >= 0; --k) {
+        tl_no_cluster *c = cluster(k);
+        if (c->math_atoms->count == 0) continue;
+        int owner = math_owner(s, multiple_math_solvers);
+        set_owner(s, c->math_atoms, owner);
+        set_owner(s, c->interface_equalities, owner);
+    }
+    for (int k = 0; k < n; ++k) tl_no_cluster_free(cluster(k));
+    vec_free(clusters);
+
+    // The atoms left are the equational ones: the equality solver's.
+    for (int v = 0; v < s.num_vars(); ++v) {
+        tb_term *t = tb_term_at(bank, v + 1);
+        if (t == nullptr || tb_is_bool_var(bank, t) || tb_is_true(bank, t) || tb_is_false(bank, t)) continue;
+        if (s.atom_owner(v) < 0) s.tl_set_atom_owner(v, s.eq_solver_index());
+    }
+    s.order_rebuild();
 }

@@ -199,7 +199,8 @@ TEST(SatFront, BoostsSelectTheirAtoms) {
     }
 }
 
-TEST(SatFront, AtomsThatNeedATheorySolverAreRefusedUnlessBooleanOnly) {
+TEST(SatFront, TheoryAtomsGetTheirSolversAndAtomsNoSolverOwnsAreRefused) {
+    // x = y goes to the equality solver, which the solve consults.
     for (int bool_only : {0, 1}) {
         ChildResult r = run_in_child([bool_only] {
             Front f;
@@ -207,21 +208,36 @@ TEST(SatFront, AtomsThatNeedATheorySolverAreRefusedUnlessBooleanOnly) {
             f.start();
             tb_term *x = tb_declare_int(f.bank, "x");
             tb_term *y = tb_declare_int(f.bank, "y");
-            int e = solver_atom_literal(f.h, tb_mk_eq(f.bank, x, y));
-            int p = f.atom("p");
-            f.clause({e, p});
+            tb_term *z = tb_declare_int(f.bank, "z");
+            int xy = solver_atom_literal(f.h, tb_mk_eq(f.bank, x, y));
+            int yz = solver_atom_literal(f.h, tb_mk_eq(f.bank, y, z));
+            int xz = solver_atom_literal(f.h, tb_mk_eq(f.bank, x, z));
+            f.clause({xy});
+            f.clause({yz});
+            f.clause({-xz});
+            output_level = 0;
             std::printf("result %d\n", f.solve());
         });
-        if (bool_only) {
-            EXPECT_EQ(r.exit_code, 0);
-            EXPECT_EQ(r.out, "result 1\n");
-        } else {
-            EXPECT_EQ(r.exit_code, 2);
-            EXPECT_EQ(r.out, "");
-            EXPECT_NE(r.err.find("No theory solver is available for the atom (x = y)\n"), std::string::npos) << r.err;
-            EXPECT_NE(r.err.find(": Theory atoms are not supported\n"), std::string::npos) << r.err;
-        }
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        // Boolean-only takes every theory check as consistent.
+        EXPECT_EQ(r.out, bool_only ? "result 1\n" : "result 0\n");
     }
+    // A distribution that leaves an atom without a solver: no verdict on it.
+    ChildResult r = run_in_child([] {
+        Front f;
+        f.start();
+        f.h->solver->set_theory_distribution(0, [](Solver &, bool) {});
+        tb_term *x = tb_declare_int(f.bank, "x");
+        tb_term *y = tb_declare_int(f.bank, "y");
+        int e = solver_atom_literal(f.h, tb_mk_eq(f.bank, x, y));
+        int p = f.atom("p");
+        f.clause({e, p});
+        std::printf("result %d\n", f.solve());
+    });
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("No theory solver is available for the atom (x = y)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": Theory atoms are not supported\n"), std::string::npos) << r.err;
 }
 
 TEST(SatFront, ReportsWithAtoms) {
@@ -255,6 +271,7 @@ TEST(SatFront, SearchTracesAtOutputLevelSix) {
     ASSERT_EQ(f.solve(), 1);
     std::vector<std::string> lines = lines_of(out.text());
     std::vector<std::string> expected = {
+        "The problem has 0 theory clusters",
         "  Atom a does not occur positively",
         "  Atom b does not occur positively",
         "(Simplified) instance has 3 boolean atoms (0 fixed, 0 irrelevant, 0 positive and 2 negative)",

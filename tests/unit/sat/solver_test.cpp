@@ -296,10 +296,11 @@ TEST(SatRestarts, WithoutRestartsOneUnlimitedRun) {
     std::vector<std::string> lines = solve_lines(*o.o, pigeon_hole(6), &t);
     EXPECT_EQ(t->solver.starts(), 1);
     EXPECT_GT(t->solver.conflicts(), 200);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "(Simplified) instance has 42 boolean atoms (0 fixed, 0 irrelevant, 0 positive and 0 negative)");
-    EXPECT_EQ(lines[1], "(Simplified) instance has 0 theory atoms (0 fixed, 0 irrelevant, 0 positive and 0 negative)");
-    EXPECT_EQ(lines[2], "Solving -- no restarts   unlimited learnts %");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "The problem has 0 theory clusters");
+    EXPECT_EQ(lines[1], "(Simplified) instance has 42 boolean atoms (0 fixed, 0 irrelevant, 0 positive and 0 negative)");
+    EXPECT_EQ(lines[2], "(Simplified) instance has 0 theory atoms (0 fixed, 0 irrelevant, 0 positive and 0 negative)");
+    EXPECT_EQ(lines[3], "Solving -- no restarts   unlimited learnts %");
     for (const std::string &l : lines) EXPECT_EQ(l.find("restarting"), std::string::npos);
     delete t;
 }
@@ -308,10 +309,12 @@ TEST(SatRestarts, FewerThanThreeProblemClausesGiveALearntLimitOfZero) {
     Options o;
     o.o->static_learning = 0;
     std::vector<std::string> lines = solve_lines(*o.o, {{1, 2}, {-1, 3}});
-    ASSERT_GE(lines.size(), 3u);
-    // The instance report comes first: atoms 2 and 3 occur only positively.
-    EXPECT_EQ(lines[0], "(Simplified) instance has 3 boolean atoms (0 fixed, 0 irrelevant, 2 positive and 0 negative)");
-    EXPECT_EQ(lines[2], "Solving -- conflicts=100   learnts=0   progress=0.0000 %");
+    ASSERT_GE(lines.size(), 4u);
+    // The cluster count, then the instance report: atoms 2 and 3 occur only
+    // positively.
+    EXPECT_EQ(lines[0], "The problem has 0 theory clusters");
+    EXPECT_EQ(lines[1], "(Simplified) instance has 3 boolean atoms (0 fixed, 0 irrelevant, 2 positive and 0 negative)");
+    EXPECT_EQ(lines[3], "Solving -- conflicts=100   learnts=0   progress=0.0000 %");
 }
 
 // The reference array order and the heap make identical searches.

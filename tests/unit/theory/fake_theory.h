@@ -3,7 +3,8 @@
 // Its "theory" is a list of forbidden conjunctions of literals: the complete
 // check answers inconsistent with the first forbidden set whose literals
 // have all been assigned (the approximate check does the same unless told to
-// see nothing), and scripted implications report a literal once their
+// see nothing); otherwise it answers undecided (2) when all the literals of
+// an undecided set have been assigned; scripted implications report a literal once their
 // premises are assigned, explained by the premises. Forbidden sets can also
 // be turned into implications (all but one literal assigned implies the
 // negation of the last). Backtrack points restore the assigned literals and
@@ -28,6 +29,8 @@ struct FakeScript {
     // The name, and so the kind, of the solvers made from this script.
     const char *kind = "Fake Solver";
     std::vector<std::vector<int>> forbidden;
+    // Conjunctions the complete check cannot decide (answer 2).
+    std::vector<std::vector<int>> undecided;
     bool approx_sees_nothing = false;
     // Implications: premises -> literal.
     std::vector<std::pair<std::vector<int>, int>> implications;
@@ -160,6 +163,9 @@ inline ts_solver *fake_new(FakeScript *script, int id) {
     ts->IsConsistentComplete = [](ts_solver *t, ts_conflict_list *list) {
         FakeState *f = fake_of(t);
         int r = fake_check(f, list, "complete", true);
+        if (r == 1)
+            for (const auto &set : f->script->undecided)
+                if (fake_all_assigned(f, set)) r = 2;
         if (f->script->on_complete) f->script->on_complete(f->id);
         return r;
     };

@@ -1,6 +1,7 @@
 // The theory layer in the search, driven by scripted theory solvers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -723,6 +724,169 @@ TEST(TheoryModel, ABooleanVariableAmongTheoryLeavesIsAnInternalError) {
     });
     EXPECT_EQ(res.exit_code, 5);
     EXPECT_NE(res.err.find("../../SAT_SOLVER/Solver:2771: Should not happen\n"), std::string::npos) << res.err;
+}
+
+// ---- Undecided complete checks -------------------------------------------------------
+
+TEST(TheoryUndecided, AnUndecidedAssignmentIsBlockedAndTheSearchGoesOn) {
+    TheoryRun r;
+    r.script.undecided = {{1}};
+    r.make({0, 0}, {{1, 2}});
+    CaptureOut out(4);
+    ASSERT_TRUE(r.solve());
+    // Only the assignment with 1 false is established.
+    EXPECT_EQ(r.t->model(), (std::vector<bool>{false, true}));
+    EXPECT_TRUE(r.t->solver.incomplete());
+    EXPECT_TRUE(r.script.faults.empty()) << r.script.faults[0];
+    std::vector<std::string> lines = lines_of(out.text());
+    // The first undecided check blocks exactly the literals the solver held.
+    std::vector<std::string> expected = {
+        "TL: Theory solver #0 (Fake Solver): IsConsistentComplete could not decide",
+        "TL: Theory solver #0 (Fake Solver): conflict set of size 2 {x0@1,x1@2}",
+        "TL: adding clause {!x0@1(F),!x1@2(F)}",
+    };
+    auto at = std::search(lines.begin(), lines.end(), expected.begin(), expected.end());
+    EXPECT_NE(at, lines.end()) << out.text();
+    EXPECT_GE(r.t->solver.theory_stats()[0].conflicts, 2);
+}
+
+TEST(TheoryUndecided, BlockingClausesAreKeptWhateverTheOption) {
+    // Deleting one would let the search ask the same undecided question again.
+    TheoryRun r;
+    r.options.o->keep_theory_conflicts = 0;
+    r.script.undecided = {{1, 2}};
+    r.make({0, 0});
+    ASSERT_TRUE(r.solve());
+    EXPECT_EQ(r.t->model(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(r.t->solver.theory_clauses().size, 1);
+    EXPECT_EQ(r.t->solver.num_learnts(), 0);
+}
+
+TEST(TheoryUndecided, NoModelAfterAnUndecidedCheckIsNoVerdict) {
+    struct Case {
+        const char *name;
+        std::vector<std::vector<int>> forbidden, undecided;
+        std::vector<std::vector<int>> clauses;
+        int result;
+        bool incomplete;
+    };
+    std::vector<Case> cases = {
+        {"every assignment undecided", {}, {{1}, {-1}}, {{1, 2}}, 2, true},
+        {"refuted before anything undecided is met", {{1}, {-1}}, {{2}}, {{1, 2}}, 0, false},
+        {"one side undecided, the other refuted", {{-1}}, {{1}}, {{1, 2}}, 2, true},
+        {"one side undecided, the other established", {}, {{1}}, {{1, 2}}, 1, true},
+        {"undecided at the root", {}, {{1}}, {{1}, {1, 2}}, 2, true},
+    };
+    for (const Case &c : cases) {
+        for (int early : {0, 1}) {
+            TermFront f;
+            f.options.o->early_pruning = early;
+            f.script.forbidden = c.forbidden;
+            f.script.undecided = c.undecided;
+            f.start();
+            int p = solver_atom_literal(f.h, tb_declare_bool(f.bank, "p"));
+            int q = solver_atom_literal(f.h, tb_declare_bool(f.bank, "q"));
+            f.h->solver->set_theory_distribution(0, [&f, p, q](Solver &s, bool) {
+                s.tl_add_theory_solver(fake_new(&f.script, 0));
+                s.tl_set_atom_owner(p - 1, 0);
+                s.tl_set_atom_owner(q - 1, 0);
+            });
+            bool added = true;
+            for (const auto &cl : c.clauses) added = f.clause(cl) && added;
+            ASSERT_TRUE(added) << c.name;
+            EXPECT_EQ(solver_solve(f.h, 0, nullptr), c.result) << c.name;
+            EXPECT_EQ(f.h->solver->incomplete(), c.incomplete) << c.name;
+            // The blocking clauses stay: a later answer without model is no
+            // verdict either, a model is still one.
+            EXPECT_EQ(solver_solve(f.h, 0, nullptr), c.result) << c.name;
+            EXPECT_TRUE(f.script.faults.empty()) << c.name << ": " << f.script.faults[0];
+        }
+    }
+}
+
+TEST(TheoryUndecided, BlockedSetsAreNotValidatedAndUndecidedValidationPasses) {
+    // The blocking set of an undecided check is no conflict: the validation
+    // solver (which refutes nothing) is never asked about it.
+    TheoryRun r;
+    r.options.o->validate_theory_conflicts = 1;
+    r.script.undecided = {{1, 2}};
+    r.make({0, 0});
+    ASSERT_TRUE(r.solve());
+    EXPECT_EQ(r.validation.made, 0);
+    EXPECT_TRUE(r.t->solver.incomplete());
+    // A real conflict set that the validation solver cannot decide is not
+    // disproved.
+    TheoryRun v;
+    v.options.o->validate_theory_conflicts = 1;
+    v.script.forbidden = {{1, 2}};
+    v.make({0, 0}, {{-1, 2}});
+    v.validation.forbidden.clear();
+    v.validation.undecided = {{1, 2}};
+    ASSERT_TRUE(v.solve());
+    EXPECT_EQ(log_entries(v.validation, "complete"), (std::vector<std::string>{"complete#100"}));
+    EXPECT_FALSE(v.t->solver.incomplete());
+}
+
+// Random problems with forbidden and undecided sets: a model never meets an
+// undecided set; without model, the answer is unsatisfiable only when no
+// undecided check was made, and then the problem is; with one made, no
+// assignment avoids both kinds of sets.
+TEST(TheoryUndecided, AgreesWithExhaustiveSearchOnRandomProblems) {
+    int sat = 0, unsat = 0, unknown = 0;
+    for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+        Rng rng(seed * 7919);
+        int vars = 5 + rng.below(8);
+        TheoryRun r;
+        std::vector<int> owners(vars);
+        for (int v = 0; v < vars; ++v) owners[v] = rng.below(4) == 0 ? -1 : 0;
+        Cnf cnf = random_ksat(rng, vars, vars * (1 + rng.below(3)), 3);
+        auto random_set = [&]() {
+            std::vector<int> set;
+            int size = 1 + rng.below(3);
+            for (int i = 0; i < size; ++i) {
+                int v = rng.below(vars);
+                if (owners[v] < 0) continue;
+                int l = rng.below(2) ? v + 1 : -(v + 1);
+                if (!fake_has(set, l) && !fake_has(set, -l)) set.push_back(l);
+            }
+            return set;
+        };
+        for (int k = rng.below(6); k > 0; --k) r.script.forbidden.push_back(random_set());
+        for (int k = 1 + rng.below(4); k > 0; --k) r.script.undecided.push_back(random_set());
+        solver_options &o = *r.options.o;
+        o.early_pruning = rng.below(3) != 0;
+        o.keep_theory_conflicts = rng.below(2);
+        o.restarts = rng.below(3) != 0;
+        r.make(owners, cnf);
+
+        Cnf full = cnf;
+        for (const auto &set : r.script.forbidden) {
+            std::vector<int> cl;
+            for (int l : set) cl.push_back(-l);
+            full.push_back(cl);
+        }
+        Cnf established = full;
+        for (const auto &set : r.script.undecided) {
+            std::vector<int> cl;
+            for (int l : set) cl.push_back(-l);
+            established.push_back(cl);
+        }
+        bool got = r.solve();
+        ASSERT_TRUE(r.script.faults.empty()) << "seed " << seed << ": " << r.script.faults[0];
+        if (got) {
+            EXPECT_TRUE(satisfies(established, r.t->model())) << "seed " << seed;
+            ++sat;
+        } else if (!r.t->solver.incomplete()) {
+            EXPECT_FALSE(brute_force_sat(full, vars)) << "seed " << seed;
+            ++unsat;
+        } else {
+            EXPECT_FALSE(brute_force_sat(established, vars)) << "seed " << seed;
+            ++unknown;
+        }
+    }
+    EXPECT_GT(sat, 30);
+    EXPECT_GT(unsat, 10);
+    EXPECT_GT(unknown, 10);
 }
 
 // ---- Against brute force ------------------------------------------------------------------
