@@ -7,57 +7,22 @@
 #include <utility>
 #include <vector>
 
-#include "../support/child.h"
+#include "../support/capture.h"
 #include "arith/core/constraint_store.h"
 #include "arith/core/polynomial.h"
+#include "arith_fixture.h"
 #include "util/msg.h"
 
 namespace {
 
-using Terms = std::vector<std::pair<int, const char *>>;
-
-struct RowDef {
-    Terms terms;
-    const char *constant;
-    int relation;
-};
-
-mpq_class rational(const char *text) {
-    mpq_class q(text);
-    q.canonicalize();
-    return q;
-}
-
-// Adds the row sum(coefficient * x_var) + constant REL 0.
-int add_row(ConstraintStorage *store, const Terms &terms, const char *constant, int relation) {
-    Polynomial *lhs = poly_new(), *term = poly_new(), *c = poly_new(), *zero = poly_new();
-    for (const auto &t : terms) {
-        poly_set_variable(term, t.first);
-        poly_set_rational(c, rational(t.second));
-        EXPECT_TRUE(poly_mul(term, term, c));
-        poly_add(lhs, lhs, term);
-    }
-    poly_set_rational(c, rational(constant));
-    poly_add(lhs, lhs, c);
-    int row = msx_add(store, lhs, relation, zero);
-    poly_free(lhs);
-    poly_free(term);
-    poly_free(c);
-    poly_free(zero);
-    return row;
-}
-
 struct LpTest : ::testing::Test {
     ConstraintStorage *store = msx_create();
     LpWrapper *lp = nullptr;
-    std::FILE *capture = std::tmpfile();
+    MsgCapture capture;
 
-    void SetUp() override { msg_set_streams(capture, stderr); }
     void TearDown() override {
         lpw_destroy(lp);
         msx_destroy(store);
-        msg_set_streams(stdout, stderr);
-        std::fclose(capture);
     }
     // Marks the listed variables integer, then makes the sub-solver.
     void start(std::vector<int> integers) {
@@ -68,14 +33,6 @@ struct LpTest : ::testing::Test {
         int row = add_row(store, terms, constant, relation);
         lpw_push(lp, row);
         return row;
-    }
-    std::string output() {
-        std::fflush(capture);
-        std::string s = slurp_file(capture);
-        std::fclose(capture);
-        capture = std::tmpfile();
-        msg_set_streams(capture, stderr);
-        return s;
     }
 };
 
@@ -130,7 +87,7 @@ TEST_F(LpTest, StatusDumpShowsTranslationsStackMarksAndTheModel) {
     EXPECT_EQ(lpw_is_satisfiable(lp), 1);
     push({{1, "1"}}, "3", MS_GE);            // c4: pending
     lpw_status(lp);
-    std::string out = output();
+    std::string out = capture.take();
     EXPECT_NE(out.find("BEGIN LPSOLVE STATUS\nTranslation table:\n"
                        "c1: 1.0 <= 0.00000 \n"
                        "c2: 1.0 = 0.00000 \n"
@@ -215,7 +172,7 @@ TEST_F(LpTest, OnlyAnExactSolutionIsAnswered) {
     lpw_set_verbosity(lp, 1);
     push({{1, "100000000"}}, "-1", MS_EQ);
     EXPECT_EQ(lpw_is_satisfiable(lp), 2);
-    EXPECT_NE(output().find("LP: The point found is not an exact solution: undecided.\n"), std::string::npos);
+    EXPECT_NE(capture.take().find("LP: The point found is not an exact solution: undecided.\n"), std::string::npos);
     lpw_pop(lp);
     // An exact solution is answered with its exact values: integers rounded,
     // a real at the simplest rational that makes the rows hold.
@@ -242,7 +199,7 @@ TEST_F(LpTest, AfterAPopTheNextCheckSolvesAFreshlyBuiltModel) {
     lpw_pop(lp);
     EXPECT_EQ(lpw_is_satisfiable(lp), 1);
     EXPECT_NEAR(lpw_value(lp, 1), 1, 1e-9);
-    std::string out = output();
+    std::string out = capture.take();
     size_t pop = out.find("LP: Popping c2.\nLP: Clearing lp.\n");
     ASSERT_NE(pop, std::string::npos) << out;
     // The remaining row moves into the new model again.
@@ -257,7 +214,7 @@ TEST_F(LpTest, NewVariablesAddColumnsAndIntegerColumnsAreMarked) {
     push({{3, "1"}}, "-2", MS_EQ);
     EXPECT_EQ(lpw_is_satisfiable(lp), 1);
     EXPECT_NEAR(lpw_value(lp, 3), 2, 1e-9);
-    std::string out = output();
+    std::string out = capture.take();
     EXPECT_NE(out.find("LP: Adding a variable to lp; total 2.\nLP: Adding a variable to lp; total 3.\n"),
               std::string::npos)
         << out;
@@ -312,7 +269,7 @@ TEST_F(LpTest, DisequalityAgainstAForcedValueIsRefutedOverIntegers) {
     lpw_set_verbosity(lp, 1);
     int d = push({{1, "1"}}, "0", MS_NE);
     EXPECT_EQ(lpw_is_satisfiable(lp), 0);
-    EXPECT_NE(output().find("LP: status of disequality c" + std::to_string(d) + ": unsatisfiable.\n"),
+    EXPECT_NE(capture.take().find("LP: status of disequality c" + std::to_string(d) + ": unsatisfiable.\n"),
               std::string::npos);
     // The values are those of the last feasible solve.
     EXPECT_EQ(lpw_value(lp, 1), 0.0);
@@ -344,7 +301,7 @@ TEST_F(LpTest, BranchingOverDisequalitiesFindsTheFreeValueOrRefutesAll) {
     push({{1, "1"}}, "1", MS_NE);
     lpw_set_verbosity(lp, 1);
     EXPECT_EQ(lpw_is_satisfiable(lp), 0);
-    std::string out = output();
+    std::string out = capture.take();
     EXPECT_NE(out.find("LP: Have to handle 3 disequalities.\n"), std::string::npos) << out;
     // Every half the check added is gone again or counted as implied.
     EXPECT_GE(lp->diseq_rows_added, lp->diseq_rows_removed);
@@ -375,7 +332,7 @@ TEST_F(LpTest, BranchingTracesBothSidesOfADisequality) {
     push({{1, "1"}, {2, "1"}}, "-1", MS_NE);
     lpw_set_verbosity(lp, 1);
     EXPECT_EQ(lpw_is_satisfiable(lp), 0);
-    std::string out = output();
+    std::string out = capture.take();
     EXPECT_NE(out.find("both consistent.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LP: Branching on disequality c"), std::string::npos) << out;
     EXPECT_NE(out.find("checking < branch.\n"), std::string::npos) << out;
@@ -393,9 +350,9 @@ TEST_F(LpTest, StatisticsCountRowsAnswersAndSolves) {
     EXPECT_EQ(lpw_is_satisfiable(lp), 0);  // one stack solve, two for the halves
     lpw_pop(lp);
     EXPECT_EQ(lpw_is_satisfiable(lp), 1);  // one stack solve
-    output();
+    capture.take();
     lpw_statistics(lp);
-    EXPECT_EQ(output(),
+    EXPECT_EQ(capture.take(),
               "BEGIN LPSOLVE STATISTICS\n"
               "Pushed constraints: 3 (6 into lp, of which 2 for !='s)\n"
               "Popped constraints: 1 (2 out of lp, of which 2 for !='s)\n"
