@@ -33,17 +33,21 @@ inline mpq_class rational(const char *text) {
     return q;
 }
 
+// Coefficients of a linear form as numbers: (variable, coefficient).
+using RationalTerms = std::vector<std::pair<int, mpq_class>>;
+
 // Adds the row sum(coefficient * x_var) + constant REL 0 to the store and
 // returns its number.
-inline int add_row(ConstraintStorage *store, const Terms &terms, const char *constant, int relation) {
+inline int add_linear_row(ConstraintStorage *store, const RationalTerms &terms, const mpq_class &constant,
+                          int relation) {
     Polynomial *lhs = poly_new(), *term = poly_new(), *c = poly_new(), *zero = poly_new();
     for (const auto &t : terms) {
         poly_set_variable(term, t.first);
-        poly_set_rational(c, rational(t.second));
+        poly_set_rational(c, t.second);
         EXPECT_TRUE(poly_mul(term, term, c));
         poly_add(lhs, lhs, term);
     }
-    poly_set_rational(c, rational(constant));
+    poly_set_rational(c, constant);
     poly_add(lhs, lhs, c);
     int row = msx_add(store, lhs, relation, zero);
     poly_free(lhs);
@@ -51,6 +55,13 @@ inline int add_row(ConstraintStorage *store, const Terms &terms, const char *con
     poly_free(c);
     poly_free(zero);
     return row;
+}
+
+// The same with the numbers written as text.
+inline int add_row(ConstraintStorage *store, const Terms &terms, const char *constant, int relation) {
+    RationalTerms numbers;
+    for (const auto &t : terms) numbers.emplace_back(t.first, rational(t.second));
+    return add_linear_row(store, numbers, rational(constant), relation);
 }
 
 inline int add_row(ConstraintStorage *store, const RowDef &row) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../support/capture.h"
+#include "arith_fixture.h"
 #include "util/msg.h"
 
 namespace {
@@ -41,21 +42,10 @@ struct Bf : ::testing::Test {
     }
 
     int row(int a, int b, const char *k, int rel) {
-        Polynomial *lhs = poly_new(), *t = poly_new(), *zero = poly_new();
-        poly_set_rational(lhs, mpq_class(k));
-        if (a) {
-            poly_set_variable(t, a);
-            poly_add(lhs, lhs, t);
-        }
-        if (b) {
-            poly_set_variable(t, b);
-            poly_sub(lhs, lhs, t);
-        }
-        int r = msx_add(store, lhs, rel, zero);
-        poly_free(lhs);
-        poly_free(t);
-        poly_free(zero);
-        return r;
+        Terms terms;
+        if (a) terms.push_back({a, "1"});
+        if (b) terms.push_back({b, "-1"});
+        return add_row(store, terms, k, rel);
     }
     int push(int a, int b, const char *k, int rel) {
         int r = row(a, b, k, rel);

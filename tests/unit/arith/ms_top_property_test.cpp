@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../support/capture.h"
+#include "arith_fixture.h"
 #include "arith/core/polynomial.h"
 #include "arith/omega_wrapper.h"
 #include "util/msg.h"
@@ -228,19 +229,7 @@ private:
     int pick(int lo, int hi) { return (int)(rng_() % (std::uint32_t)(hi - lo + 1)) + lo; }
 
     // x_i <= BOX (sign 1) or -x_i <= BOX (sign -1).
-    int bound_row(int i, int sign) {
-        Polynomial *p = poly_new(), *c = poly_new(), *zero = poly_new();
-        poly_set_variable(p, i);
-        poly_set_int(c, sign);
-        EXPECT_TRUE(poly_mul(p, p, c));
-        poly_set_int(c, -BOX);
-        poly_add(p, p, c);
-        int r = msx_add(top_->store, p, MS_LE, zero);
-        poly_free(p);
-        poly_free(c);
-        poly_free(zero);
-        return r;
-    }
+    int bound_row(int i, int sign) { return add_linear_row(top_->store, {{i, sign}}, -BOX, MS_LE); }
 
     int random_row() {
         static const int relations[] = {MS_LT, MS_LE, MS_EQ, MS_GT, MS_GE, MS_NE};
@@ -258,22 +247,10 @@ private:
         }
         mpq_class constant(pick(-8, 8), cfg_.integer ? 1 : 2);
         constant.canonicalize();
-        Polynomial *p = poly_new(), *t = poly_new(), *c = poly_new(), *zero = poly_new();
-        for (int i = 1; i <= VARS; ++i) {
-            if (coef[i] == 0) continue;
-            poly_set_variable(t, i);
-            poly_set_int(c, coef[i]);
-            EXPECT_TRUE(poly_mul(t, t, c));
-            poly_add(p, p, t);
-        }
-        poly_set_rational(c, constant);
-        poly_add(p, p, c);
-        int r = msx_add(top_->store, p, relation, zero);
-        poly_free(p);
-        poly_free(t);
-        poly_free(c);
-        poly_free(zero);
-        return r;
+        RationalTerms terms;
+        for (int i = 1; i <= VARS; ++i)
+            if (coef[i] != 0) terms.emplace_back(i, coef[i]);
+        return add_linear_row(top_->store, terms, constant, relation);
     }
 
     void push(int r) { ms_top_add(top_, r); }
