@@ -654,14 +654,30 @@ TEST(StaticLearningValidation, EachClauseIsRecheckedByAFreshSolverOfItsKind) {
     EXPECT_EQ(s.learnt().size(), 3u);
 }
 
-TEST(StaticLearningValidation, TheSystemsEqualitySolverConfirmsObjectClauses) {
-    Sl s([](solver_options &o) { o.validate_theory_conflicts = 1; });
+TEST(StaticLearningValidation, TheSystemsTheorySolversConfirmEveryClause) {
+    Sl s([](solver_options &o) {
+        o.validate_theory_conflicts = 1;
+        o.diff_trans_static_learning = 1;
+    });
     tb_term *x = s.object("x");
     s.at("=", x, s.constant("a"));
     s.at("=", x, s.constant("b"));
     s.at("=", s.constant("c"), x);
+    tb_term *t = s.integer("t"), *u = s.integer("u"), *w = s.integer("w");
+    s.at("<=", t, s.num("3"));
+    s.at(">", t, s.num("3"));
+    s.at("=", t, s.num("1"));
+    s.at("=", t, s.num("2"));
+    s.at("<", s.sub(t, u), s.num("1"));
+    s.at(">=", s.sub(u, t), s.num("2"));
+    s.at("<=", s.sub(u, w), s.num("0"));
+    s.at("<=", s.sub(t, w), s.num("1"));
     ASSERT_TRUE(sl_learn(*s.solver));
-    EXPECT_EQ(s.learnt().size(), 3u);
+    ASSERT_TRUE(sl_learn_differences(*s.solver));
+    int ternary = 0;
+    for (Clause *c : s.solver->theory_clauses()) ternary += c->size() == 3;
+    EXPECT_GT(ternary, 0);
+    EXPECT_GT(s.learnt().size(), 10u);
 }
 
 TEST(StaticLearningValidation, AClauseTheTheoryDoesNotConfirmOrCannotCheckEndsTheRun) {
