@@ -4,6 +4,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include <vector>
 
 #include "../support/capture.h"
 
@@ -112,13 +113,17 @@ TEST(Num, ConvertsToTheNearestDouble) {
     EXPECT_TRUE(std::isinf(to_double(big.c_str())));
     mpz_t p;
     mpz_init(p);
+    auto decimal = [&p] {  // written into our own buffer: nothing to free
+        std::vector<char> buf(mpz_sizeinbase(p, 10) + 2);
+        return std::string(mpz_get_str(buf.data(), 10, p));
+    };
     mpz_ui_pow_ui(p, 2, 1074);
-    std::string d = "1/" + std::string(mpz_get_str(nullptr, 10, p));
+    std::string d = "1/" + decimal();
     EXPECT_EQ(to_double(d.c_str()), std::ldexp(1.0, -1074));
     mpz_ui_pow_ui(p, 2, 1075);
-    d = "1/" + std::string(mpz_get_str(nullptr, 10, p));
+    d = "1/" + decimal();
     EXPECT_EQ(to_double(d.c_str()), 0.0);  // exactly half the smallest: to even
-    d = "3/" + std::string(mpz_get_str(nullptr, 10, p));
+    d = "3/" + decimal();
     EXPECT_EQ(to_double(d.c_str()), std::ldexp(2.0, -1074));
     mpz_clear(p);
 }
