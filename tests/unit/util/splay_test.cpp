@@ -25,7 +25,9 @@ TEST(Splay, InsertOfAnEqualItemReturnsTheOldOne) {
     EXPECT_EQ(splay_insert(&root, &a, cmp_long), nullptr);
     std::size_t free_nodes = pool_free_count(sizeof(splay_node));
     EXPECT_EQ(splay_insert(&root, &b, cmp_long), &a);
-    EXPECT_EQ(pool_free_count(sizeof(splay_node)), free_nodes + 1);
+    // The node made for the duplicate goes back to the pool: it came from the
+    // pool when the pool held one, else from the system.
+    EXPECT_EQ(pool_free_count(sizeof(splay_node)), free_nodes > 0 ? free_nodes : 1);
     EXPECT_EQ(in_order(root), std::vector<long>{5});
     EXPECT_EQ(splay_find(&root, &b, cmp_long)->item, &a);
     EXPECT_EQ(splay_delete(&root, &b, cmp_long), &a);
