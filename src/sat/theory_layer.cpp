@@ -12,12 +12,17 @@
 // - At each propagation fixpoint the solvers that received new literals are
 //   asked for approximate consistency and, when consistent, for implied
 //   literals with explanations; once every variable is assigned every solver
-//   is asked for complete consistency.
+//   is asked for complete consistency. A complete check that cannot decide
+//   blocks the assignment by a kept clause over the solver's literals and
+//   marks the Solver incomplete: from then on a search without model proves
+//   nothing.
 // - Conflict sets and implications become clauses added at whatever level
 //   the search stands, backtracking as far as the clause requires.
 // - After a satisfying assignment the leaves of the theory atoms are valued
 //   by the solvers owning them (the theory model); the solve ends by
 //   destroying the solvers.
+// - The system's two distributions, layered and Nelson-Oppen, which make the
+//   equality and math solvers from the clusters of the atoms.
 #include <sys/resource.h>
 
 #include <utility>
@@ -712,7 +717,8 @@ int math_owner(Solver &s, bool multiple_math_solvers) {
 }
 
 void set_owner(Solver &s, vec *atoms, int owner) {
-    for (int k = 0; k < atoms->count; ++k) s.tl_set_atom_owner(static_cast<tb_term *>(atoms->items[k])->index - 1, owner);
+    for (int k = 0; k < atoms->count; ++k)
+        s.tl_set_atom_owner(static_cast<tb_term *>(atoms->items[k])->index - 1, owner);
 }
 
 }  // namespace

@@ -194,7 +194,10 @@ public:
         for (std::size_t i = 0; i < n; ++i) parent_start_[i + 1] += parent_start_[i];
         parents_.assign(edges.size(), nullptr);
         std::vector<int> fill(parent_start_.begin(), parent_start_.end() - 1);
-        for (const auto &e : edges) parents_[static_cast<std::size_t>(fill[static_cast<std::size_t>(e.first)]++)] = e.second;
+        for (const auto &e : edges) {
+            int &next = fill[static_cast<std::size_t>(e.first)];
+            parents_[static_cast<std::size_t>(next++)] = e.second;
+        }
     }
 
     // Sorts every atom that is not Boolean into its list; an atom in no class
@@ -347,11 +350,11 @@ private:
     tb_bank *bank_;
     bool no_mode_;
     Classifier cls_;
-    std::vector<int> parent_start_;       // per id: first entry in parents_ (one extra at the end)
+    std::vector<int> parent_start_;        // per id: first entry in parents_ (one extra at the end)
     std::vector<tb_term *> parents_;
-    std::vector<signed char> atom_class_; // per id: -1 not a listed atom, else its class
-    std::vector<char> in_cluster_;        // per id: the atom belongs to a cluster
-    std::vector<tb_term *> reached_from_; // per id: the atom it was reached from (itself for a start)
+    std::vector<signed char> atom_class_;  // per id: -1 not a listed atom, else its class
+    std::vector<char> in_cluster_;         // per id: the atom belongs to a cluster
+    std::vector<tb_term *> reached_from_;  // per id: the atom it was reached from (itself for a start)
     std::vector<char> up_seen_, down_seen_;
     std::vector<unsigned> var_seen_;
     unsigned var_stamp_ = 0;

@@ -37,23 +37,23 @@
 
 // Cluster types of the layered mode.
 enum tl_cluster_type : int {
-    TL_UNKNOWN_TYPE = 0,    // never made
-    TL_PURE_EQ_TYPE = 1,    // never made; owned like the EUF type
-    TL_EUF_TYPE = 2,        // the equational atoms not in an arithmetic cluster
-    TL_LINEAR_TYPE = 3,     // a component of linear atoms
-    TL_NONLINEAR_TYPE = 4   // a component holding a non-linear atom
+    TL_UNKNOWN_TYPE = 0,   // never made
+    TL_PURE_EQ_TYPE = 1,   // never made; owned like the EUF type
+    TL_EUF_TYPE = 2,       // the equational atoms not in an arithmetic cluster
+    TL_LINEAR_TYPE = 3,    // a component of linear atoms
+    TL_NONLINEAR_TYPE = 4  // a component holding a non-linear atom
 };
 // Names of the cluster types for traces, by code.
 extern const char *const tl_cluster_type_names[5];
 
 // Classes of an atom (tl_classify_atom).
 enum tl_atom_class : int {
-    TL_ATOM_BOOLEAN = 0,     // a Boolean variable, "true" or "false": no theory
-    TL_ATOM_EUF = 1,         // EUF, not arithmetic
-    TL_ATOM_EUF_MATH = 2,    // EUF and arithmetic (E&M)
-    TL_ATOM_LINEAR = 3,      // linear, not EUF
-    TL_ATOM_NONLINEAR = 4,   // arithmetic, neither EUF nor linear
-    TL_ATOM_NONE = 5         // in no class
+    TL_ATOM_BOOLEAN = 0,    // a Boolean variable, "true" or "false": no theory
+    TL_ATOM_EUF = 1,        // EUF, not arithmetic
+    TL_ATOM_EUF_MATH = 2,   // EUF and arithmetic (E&M)
+    TL_ATOM_LINEAR = 3,     // linear, not EUF
+    TL_ATOM_NONLINEAR = 4,  // arithmetic, neither EUF nor linear
+    TL_ATOM_NONE = 5        // in no class
 };
 
 // The class of one atom; `no_mode` selects the Nelson-Oppen reading (a
@@ -83,11 +83,11 @@ void tl_cluster_free(tl_cluster *c);
 // One cluster of the Nelson-Oppen mode (from the checked allocator); every
 // field is a vec of terms, owned.
 struct tl_no_cluster {
-    vec *atoms;                   // every atom of the cluster
-    vec *euf_atoms;               // the atoms that go to the equality solver
-    vec *math_atoms;              // the atoms that go to the cluster's math solver
-    vec *interface_equalities;    // filled by the Nelson-Oppen distribution
-    vec *interface_variables;     // variables of both an EUF and a math atom
+    vec *atoms;                 // every atom of the cluster
+    vec *euf_atoms;             // the atoms that go to the equality solver
+    vec *math_atoms;            // the atoms that go to the cluster's math solver
+    vec *interface_equalities;  // filled by the Nelson-Oppen distribution
+    vec *interface_variables;   // variables of both an EUF and a math atom
 };
 
 // Classifies the atoms in the Nelson-Oppen reading and groups them: one

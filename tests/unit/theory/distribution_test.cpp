@@ -228,6 +228,26 @@ TEST(TheoryDistribution, OneInterfaceEqualityPerPairExistingOnesNotCounted) {
     }
 }
 
+TEST(TheoryDistribution, VariablesOfDifferentTypesGetNoInterfaceEquality) {
+    // One combined cluster holds every equational atom: x, y (integers) and
+    // r, s (reals) are all interface variables, but an integer never equals
+    // a real term, and their equality would not even be a term.
+    NoProblem pr;
+    pr.build();
+    pr.function("g", 1, TB_REAL);
+    tb_term *r = pr.rvar("r"), *s = pr.rvar("s");
+    pr.atom(tb_mk_eq(pr.bank, pr.f(pr.x), pr.y));
+    pr.atom(tb_mk_le(pr.bank, tb_mk_add(pr.bank, pr.x, pr.y), pr.num("3")));
+    pr.atom(tb_mk_eq(pr.bank, pr.app("g", {r}), s));
+    pr.atom(tb_mk_le(pr.bank, tb_mk_add(pr.bank, r, s), pr.num("1")));
+    std::string text = pr.run(4);
+    EXPECT_EQ(text.rfind("NO theory dispatcher added 2 interface equalities\n", 0), 0u) << text;
+    EXPECT_NE(text.find(" 4 interface variables\n"), std::string::npos) << text;
+    ASSERT_EQ(pr.solver->num_vars(), 6);
+    EXPECT_EQ(pr.text(tb_term_at(pr.bank, 5)), "(x = y)");
+    EXPECT_EQ(pr.text(tb_term_at(pr.bank, 6)), "(r = s)");
+}
+
 TEST(TheoryDistribution, NelsonOppenWithoutEquationsOrWithoutArithmetic) {
     {
         // x = y alone: the equality solver's, no math solver.
