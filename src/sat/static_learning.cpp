@@ -567,7 +567,9 @@ void validate(Solver &s, const SatVec<Literal> &clause, int kind_index) {
     for (Literal p : clause) ts_literal_push(set, literal_to_solver(lit_neg(p)));
     if (set->count > 0) ts_assign(ts, set);
     ts_conflict_list *tmp = vec_new();
-    if (IsConsistentComplete(ts, tmp)) {
+    // Only an established "consistent" (1) disproves the clause; a solver that
+    // could not decide (2) leaves it standing.
+    if (IsConsistentComplete(ts, tmp) == 1) {
         std::fflush(msg_out);
         std::fputs("TL: static learning: not a conflict: ", msg_err);
         print_literal_set(s, msg_err, set);
