@@ -16,53 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "../tests/unit/sat/cnf_generators.h"
 #include "sat/options.h"
 #include "sat/solver.h"
 #include "util/msg.h"
 
 namespace {
 
-typedef std::vector<std::vector<int>> Cnf;
-
-struct Rng {
-    std::uint64_t state;
-    explicit Rng(std::uint64_t seed) : state(seed * 6364136223846793005ULL + 1442695040888963407ULL) {}
-    std::uint32_t below(std::uint32_t n) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::uint32_t>(state >> 33) % n;
-    }
-};
-
 Cnf random_3sat(std::uint64_t seed, int vars, double ratio) {
     Rng rng(seed);
-    Cnf cnf;
-    int clauses = static_cast<int>(vars * ratio);
-    for (int c = 0; c < clauses; ++c) {
-        std::vector<int> cl;
-        while (cl.size() < 3) {
-            int v = static_cast<int>(rng.below(static_cast<std::uint32_t>(vars))) + 1;
-            bool dup = false;
-            for (int l : cl) dup = dup || l == v || l == -v;
-            if (!dup) cl.push_back(rng.below(2) ? v : -v);
-        }
-        cnf.push_back(cl);
-    }
-    return cnf;
-}
-
-Cnf pigeon_hole(int holes) {
-    int pigeons = holes + 1;
-    auto var = [holes](int p, int h) { return p * holes + h + 1; };
-    Cnf cnf;
-    for (int p = 0; p < pigeons; ++p) {
-        std::vector<int> cl;
-        for (int h = 0; h < holes; ++h) cl.push_back(var(p, h));
-        cnf.push_back(cl);
-    }
-    for (int h = 0; h < holes; ++h)
-        for (int p = 0; p < pigeons; ++p)
-            for (int q = p + 1; q < pigeons; ++q) cnf.push_back({-var(p, h), -var(q, h)});
-    return cnf;
+    return random_ksat(rng, vars, static_cast<int>(vars * ratio), 3);
 }
 
 struct Totals {
@@ -74,9 +37,7 @@ const char *only_filter = nullptr;
 
 void run(const std::string &name, const Cnf &cnf, Totals &family) {
     if (only_filter && name.find(only_filter) == std::string::npos) return;
-    int vars = 0;
-    for (const auto &cl : cnf)
-        for (int l : cl) vars = std::max(vars, std::abs(l));
+    int vars = cnf_vars(cnf);
     solver_options *o = solver_options_new();
     auto start = std::chrono::steady_clock::now();
     bool sat;
