@@ -317,6 +317,54 @@ TEST(SatRestarts, FewerThanThreeProblemClausesGiveALearntLimitOfZero) {
     EXPECT_EQ(lines[3], "Solving -- conflicts=100   learnts=0   progress=0.0000 %");
 }
 
+// Reduction sorts the learnt clauses by activity, deletes the lower half
+// except reasons, and from the upper half the non-reasons whose activity is
+// below the clause increment divided by the number of learnt clauses.
+TEST(SatReduction, LowerHalfGoesExceptReasonsUpperHalfKeepsTheActive) {
+    Options o;
+    TestSolver t(*o.o, 15);
+    Solver &s = t.solver;
+    ASSERT_EQ(s.cla_inc(), 1.0);
+    s.assume_literal(to_lit(-1));
+    struct Case {
+        std::vector<int> lits;
+        float activity;
+        bool kept;
+    };
+    // Eight clauses, listed by increasing activity; the limit is 1/8. x2 and
+    // x3 are implied by their clauses, which are therefore reasons.
+    const std::vector<Case> cases = {
+        {{4, 5}, 0.03125f, false},     // lower half
+        {{6, 7}, 0.046875f, false},    //
+        {{2, 1}, 0.0625f, true},       // lower half, a reason
+        {{8, 9}, 0.09375f, false},     //
+        {{3, 1}, 0.109375f, true},     // upper half, a reason below the limit
+        {{10, 11}, 0.1171875f, false}, // upper half, below the limit
+        {{12, 13}, 0.125f, true},      // upper half, at the limit
+        {{14, 15}, 0.5f, true},
+    };
+    // Added in a shuffled order, so that the sort is what orders them.
+    const int order[] = {5, 0, 7, 2, 4, 1, 6, 3};
+    std::vector<const Clause *> made(cases.size());
+    for (int i : order) {
+        SatVec<Literal> lits;
+        for (int l : cases[i].lits) lits.push(to_lit(l));
+        ASSERT_TRUE(s.tl_add_theory_clause(lits, false, false));
+        lits.release();
+        Clause *c = s.learnts()[s.learnts().size - 1];
+        c->set_activity(cases[i].activity);
+        made[i] = c;
+    }
+    ASSERT_EQ(s.value(to_lit(2)), TV_TRUE);
+    ASSERT_EQ(s.value(to_lit(3)), TV_TRUE);
+    std::vector<const Clause *> expected;
+    for (size_t i = 0; i < cases.size(); ++i)
+        if (cases[i].kept) expected.push_back(made[i]);
+    s.reduce_learnts();
+    std::vector<const Clause *> kept(s.learnts().data, s.learnts().data + s.learnts().size);
+    EXPECT_EQ(kept, expected);
+}
+
 // The reference array order and the heap make identical searches.
 TEST(SatDecisionOrder, HeapAndArrayMakeIdenticalSearches) {
     Options o;
