@@ -13,7 +13,12 @@
 // disequality half of such a row by epsilon; an infeasibility that such a
 // moved row may have caused is not final, and the check answers 2
 // (undecided) instead of 0. So is one that lp_solve's branch and bound only
-// reached by running into its depth or node limit.
+// reached by running into its depth or node limit, and so is every solve
+// that ends in a status other than optimal, suboptimal or infeasible
+// (numerical failure, accuracy error, degeneracy, ...).
+//
+// Even an answer 0 is floating-point: the layered math solver takes it as
+// advice and has it confirmed by an exact sub-solver before it counts.
 //
 // A feasible point of lp_solve is floating-point: the check answers 1 only
 // when every stacked row holds exactly at the point with its integer
@@ -95,7 +100,7 @@ struct LpWrapper {
     bool undecided = false;
     long pushed = 0, popped = 0, moved = 0;
     long diseq_rows_added = 0, diseq_rows_removed = 0;
-    long sat = 0, unsat = 0;  // answers; an undecided answer counts as sat
+    long sat = 0, unsat = 0;  // answers 1 and 0; undecided answers count in neither
     long stack_solves = 0, diseq_solves = 0;
     int verbosity = 0;        // "LP:" traces when above 0
 };
@@ -115,9 +120,10 @@ void lpw_push(LpWrapper *w, int row);
 void lpw_pop(LpWrapper *w);
 
 // Complete check of the stacked rows: 1 feasible with an exact solution, 0
-// infeasible, 2 not decided (see above). A solve that ends in any status other than a
-// feasible one, infeasible or our own search limit prints "Numerical
-// failure in lpsolve. Aborting." and ends the process with status 255.
+// infeasible as far as lp_solve can tell, 2 not decided (see above). Only a
+// failure of the library to make or copy a model (out of memory) prints
+// "Numerical failure in lpsolve. Aborting." and ends the process with
+// status 255.
 int lpw_is_satisfiable(LpWrapper *w);
 
 // The value of x_i at the last feasible point; 0.0 for an unknown index.

@@ -103,6 +103,8 @@ void cw_set_integer_handler(CwSolver *cw, int flag, int nodes, int depth) {
                   std::to_string(cw->ih_max_depth) + ".");
 }
 
+int cw_handles_integers(const CwSolver *cw) { return cw->integer_handling ? 1 : 0; }
+
 void cw_set_diseq_int(CwSolver *cw, int flag) { cw->diseq_over_reals = flag != 0; }
 
 void cw_set_epsilon(CwSolver *cw, double e) {
