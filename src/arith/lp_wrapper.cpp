@@ -482,6 +482,7 @@ static bool lpw_exact_solution(LpWrapper *w) {
     }
     if (!holds) return false;
     for (std::size_t i = 1; i < w->solution.size(); i++) w->solution[i] = point[i].get_d();
+    w->exact_solution = std::move(point);
     return true;
 }
 
@@ -557,6 +558,11 @@ int lpw_is_satisfiable(LpWrapper *w) {
 double lpw_value(const LpWrapper *w, int i) {
     if (i < 1 || i >= (int)w->solution.size()) return 0.0;
     return w->solution[i];
+}
+
+void lpw_value_exact(const LpWrapper *w, int i, mpq_class &out) {
+    out = 0;
+    if (i >= 1 && i < (int)w->exact_solution.size()) out = w->exact_solution[(std::size_t)i];
 }
 
 void lpw_statistics(const LpWrapper *w) {

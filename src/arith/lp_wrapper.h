@@ -33,6 +33,8 @@
 
 #include <vector>
 
+#include <gmpxx.h>
+
 struct ConstraintStorage;
 struct _lprec;  // lp_solve's model (lprec)
 
@@ -92,8 +94,11 @@ struct LpWrapper {
     int in_model = 0;       // rows from the bottom of the stack already in the model
     int disequalities = 0;  // "!=" rows on the stack
     int integer_columns = 0;  // columns marked integer in the model
-    // Column values of the last feasible solve (index i is x_i).
+    // Column values of the last feasible solve (index i is x_i); after an
+    // answer 1, the exact point that every stacked row holds at, and its
+    // doubles.
     std::vector<double> solution;
+    std::vector<mpq_class> exact_solution;
     // Model rows with an inexact shift, in ascending model row order.
     std::vector<LpShiftedRow> shifted;
     // Set during a check when an infeasible solve was not final.
@@ -128,6 +133,10 @@ int lpw_is_satisfiable(LpWrapper *w);
 
 // The value of x_i at the last feasible point; 0.0 for an unknown index.
 double lpw_value(const LpWrapper *w, int i);
+
+// The value of x_i at the exact point of the last answer 1; 0 for an
+// unknown index.
+void lpw_value_exact(const LpWrapper *w, int i, mpq_class &out);
 
 // The statistics lines and the status dump, on the output stream.
 void lpw_statistics(const LpWrapper *w);

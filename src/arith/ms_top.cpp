@@ -522,6 +522,23 @@ double ms_top_value(MsTopLevel *top, int i) {
     }
 }
 
+bool ms_top_value_exact(MsTopLevel *top, int i, mpq_class &out) {
+    out = 0;
+    if (i < 1) return true;
+    int decider = top->sat_decider;
+    if (decider == MS_SPLIT) decider = msx_is_integer_variable(top->store, i) ? integer_sets_decider(top) : top->split_real;
+    switch (decider) {
+    case MS_BF: bf_value_exact(top->bf, i, out); return true;
+    case MS_CW: cw_value_exact(top->cw, i, out); return true;
+    case MS_CW_EXACT: cw_value_exact(top->cw_exact, i, out); return true;
+    case MS_LP: lpw_value_exact(top->lp, i, out); return true;
+    case MS_OO: oow_value_exact(top->oo, i, out); return true;
+    case MS_OO_EXACT: oow_value_exact(top->oo_exact, i, out); return true;
+    case MS_EMPTY: out = 1; return true;
+    default: return false;
+    }
+}
+
 void ms_top_set_hash(MsTopLevel *top, int n) {
     msx_cache_destroy(top->cache);
     top->cache = nullptr;

@@ -161,6 +161,11 @@ void ms_top_conflict_set(MsTopLevel *top, int *rows);
 // when no sub-solver found a point.
 double ms_top_value(MsTopLevel *top, int i);
 
+// The same value exactly, for the sub-solvers that keep an exact point
+// (all but the nonlinear one, whose point is floating-point): true with the
+// value in out, false when there is none.
+bool ms_top_value_exact(MsTopLevel *top, int i, mpq_class &out);
+
 // Drops the result cache; n > 0 sets MS_HASH and makes a cache of n buckets
 // (the stacked rows are recorded again), n = 0 clears MS_HASH.
 void ms_top_set_hash(MsTopLevel *top, int n);

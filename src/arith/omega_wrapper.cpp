@@ -111,6 +111,11 @@ double oow_value(const OmegaWrapper *w, int i) {
     return qn_mpq_to_double(v.get_mpq_t());
 }
 
+void oow_value_exact(const OmegaWrapper *w, int i, mpq_class &out) {
+    out = 0;
+    if (i >= 1 && i < (int)w->model.size()) out = w->model[i];
+}
+
 void oow_statistics(const OmegaWrapper *w) {
     std::fprintf(msg_out, "OO: BEGIN OMEGA STATISTICS\n");
     std::fprintf(msg_out, "OO: Pushed constraints: %d\n", w->pushed);

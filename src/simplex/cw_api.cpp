@@ -48,6 +48,12 @@ double cw_value(CwSolver *cw, int i) {
     return cw->saved_point[static_cast<std::size_t>(i)].get_d();
 }
 
+void cw_value_exact(CwSolver *cw, int i, mpq_class &out) {
+    out = 0;
+    if (i < 1 || static_cast<std::size_t>(i) >= cw->saved_point.size()) return;
+    out = cw->saved_point[static_cast<std::size_t>(i)];
+}
+
 int cw_value_text(CwSolver *cw, char *buf, std::size_t size, int i) {
     return std::snprintf(buf, size, "%g", cw_value(cw, i));
 }

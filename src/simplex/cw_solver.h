@@ -69,6 +69,8 @@ int cw_conflict_set(CwSolver *cw, int *rows, int capacity);
 // relaxation: every stacked row other than a disequality holds there, but
 // integrality and the disequalities may not.
 double cw_value(CwSolver *cw, int i);
+// The same value exactly (0 where cw_value gives 0.0).
+void cw_value_exact(CwSolver *cw, int i, mpq_class &out);
 // The same value formatted with "%g" into buf (size bytes, truncated as
 // snprintf truncates); returns what snprintf returns.
 int cw_value_text(CwSolver *cw, char *buf, std::size_t size, int i);
