@@ -61,10 +61,6 @@ namespace {
 
 bool tracing(const BfSolver *bf) { return bf->verbosity > 0; }
 
-bool is_mixed(const BfSolver *bf, int row) {
-    return msx_is_linear(bf->store, row) && !msx_is_integer(bf->store, row) && !msx_is_real(bf->store, row);
-}
-
 RowEdges &row_edges(BfSolver *bf, int row) {
     if (row < 1 || row > (1 << 28))
         msg_internal("arith/bf_solver.cpp", __LINE__, "row number %d out of range", row);
@@ -243,7 +239,7 @@ void bf_push(BfSolver *bf, int row) {
     if (tracing(bf)) std::fprintf(msg_out, "BF: Pushing c%i.\n", row);
     if (row_edges(bf, row).kind < 1) compute_row(bf, row);
     bf->stack.push_back(row);
-    if (is_mixed(bf, row)) ++bf->mixed_on_stack;
+    if (msx_is_mixed(bf->store, row)) ++bf->mixed_on_stack;
     ++bf->added;
     ++bf->pushed;
 }
@@ -262,7 +258,7 @@ void bf_pop_n(BfSolver *bf, int n) {
     }
     if (n == 0) return;
     for (int i = top - 1; i >= top - n; --i)
-        if (is_mixed(bf, bf->stack[(std::size_t)i])) --bf->mixed_on_stack;
+        if (msx_is_mixed(bf->store, bf->stack[(std::size_t)i])) --bf->mixed_on_stack;
     bf->stack.resize((std::size_t)(top - n));
     bf->removed += n;
     bf->popped += n;

@@ -29,7 +29,9 @@ static void lpw_trace(const LpWrapper *w, const char *fmt, ...) {
     va_end(ap);
 }
 
-// The library failed: no verdict can be given.
+// The library could not make, copy or extend a model (it ran out of
+// memory): the run ends. A solve that ends without an answer is not such a
+// failure; it makes the check undecided.
 [[noreturn]] static void lpw_numerical_failure() {
     std::fputs("Numerical failure in lpsolve. Aborting.", msg_err);
     msg_exit(QN_EXIT_ABORT);
@@ -60,17 +62,15 @@ static void lpw_translate(LpTranslation *t, int row) {
     f.values.clear();
     double constant;
     if (f.integral) {
-        // Scale by the least common multiple of the denominators.
-        mpz_class scale(c.constant.get_den());
-        for (const MsxCoefficient &e : c.coefficients)
-            mpz_lcm(scale.get_mpz_t(), scale.get_mpz_t(), e.value.get_den_mpz_t());
+        MsxIntegralRow scaled;
+        msx_integral_row(scaled, store, row);
         mpq_class v;
-        for (const MsxCoefficient &e : c.coefficients) {
-            v = e.value * scale;
-            f.columns.push_back(e.var);
+        for (const auto &e : scaled.terms) {
+            v = e.second;
+            f.columns.push_back(e.first);
             f.values.push_back(qn_mpq_to_double(v.get_mpq_t()));
         }
-        v = c.constant * scale;
+        v = scaled.constant;
         constant = qn_mpq_to_double(v.get_mpq_t());
     } else {
         for (const MsxCoefficient &e : c.coefficients) {
@@ -209,7 +209,10 @@ static int __WINAPI lpw_node_budget(lprec *lp, void *handle) {
     return budget->exhausted;
 }
 
-enum SolveOutcome { SOLVE_INFEASIBLE, SOLVE_FEASIBLE, SOLVE_CUT };
+// How one solve ended: feasible, infeasible, or without an answer (cut by
+// our own search limits, or any other status of the library: numerical
+// failure, accuracy error, degeneracy, ...).
+enum SolveOutcome { SOLVE_INFEASIBLE, SOLVE_FEASIBLE, SOLVE_UNKNOWN };
 
 // Solves a fresh copy of the model; with `relaxed`, the rows with an inexact
 // shift get their exact right-hand sides back. A feasible point of an
@@ -226,37 +229,29 @@ static SolveOutcome lpw_solve_copy(LpWrapper *w, bool relaxed) {
     NodeBudget budget;
     put_abortfunc(lp, lpw_node_budget, &budget);
     int status = solve(lp);
-    SolveOutcome outcome;
+    SolveOutcome outcome = SOLVE_UNKNOWN;
     if (status == OPTIMAL || status == SUBOPTIMAL) {
-        outcome = SOLVE_FEASIBLE;
-        if (!relaxed) {
-            int columns = get_Ncolumns(lp);
-            REAL *values = nullptr;
-            if (!get_ptr_variables(lp, &values) || !values) {
-                delete_lp(lp);
-                lpw_numerical_failure();
+        REAL *values = nullptr;
+        if (get_ptr_variables(lp, &values) && values) {
+            outcome = SOLVE_FEASIBLE;
+            if (!relaxed) {
+                int columns = get_Ncolumns(lp);
+                w->solution.assign(columns + 1, 0.0);
+                for (int i = 1; i <= columns; i++) w->solution[i] = values[i - 1];
             }
-            w->solution.assign(columns + 1, 0.0);
-            for (int i = 1; i <= columns; i++) w->solution[i] = values[i - 1];
         }
     } else if (status == INFEASIBLE) {
         // Branch and bound stopped by its depth limit reports infeasible.
-        outcome = w->integer_columns > 0 && get_max_level(lp) > depth_limit ? SOLVE_CUT
-                                                                              : SOLVE_INFEASIBLE;
-    } else if (status == USERABORT && budget.exhausted) {
-        outcome = SOLVE_CUT;
-    } else {
-        delete_lp(lp);
-        lpw_numerical_failure();
+        outcome = w->integer_columns > 0 && get_max_level(lp) > depth_limit ? SOLVE_UNKNOWN : SOLVE_INFEASIBLE;
     }
+    if (outcome == SOLVE_UNKNOWN) lpw_trace(w, "LP: lp_solve ended with status %i: undecided.\n", status);
     delete_lp(lp);
     return outcome;
 }
 
 // One solve of the check: true when feasible (the point becomes the
-// solution). An infeasible result is final only when it holds without the
-// inexact shifts and the search was not cut; otherwise the check is marked
-// undecided.
+// solution). An infeasible result counts only when it holds without the
+// inexact shifts; a solve without an answer marks the check undecided.
 static bool lpw_solve(LpWrapper *w, bool for_disequality) {
     long &calls = for_disequality ? w->diseq_solves : w->stack_solves;
     calls++;
@@ -487,22 +482,24 @@ static bool lpw_exact_solution(LpWrapper *w) {
     }
     if (!holds) return false;
     for (std::size_t i = 1; i < w->solution.size(); i++) w->solution[i] = point[i].get_d();
+    w->exact_solution = std::move(point);
     return true;
 }
 
-// A feasible answer: 1 when the point is an exact solution, else 2.
+// A feasible answer: 1 when the point is an exact solution, else 2. An
+// undecided answer is counted neither as sat nor as unsat, as the simplex
+// sub-solver does with its inconclusive ones.
 static int lpw_answer_sat(LpWrapper *w) {
-    w->sat++;
-    if (lpw_exact_solution(w)) return 1;
+    if (lpw_exact_solution(w)) {
+        w->sat++;
+        return 1;
+    }
     lpw_trace(w, "LP: The point found is not an exact solution: undecided.\n");
     return 2;
 }
 
 static int lpw_answer_unsat(LpWrapper *w) {
-    if (w->undecided) {
-        w->sat++;
-        return 2;
-    }
+    if (w->undecided) return 2;
     w->unsat++;
     return 0;
 }
@@ -561,6 +558,11 @@ int lpw_is_satisfiable(LpWrapper *w) {
 double lpw_value(const LpWrapper *w, int i) {
     if (i < 1 || i >= (int)w->solution.size()) return 0.0;
     return w->solution[i];
+}
+
+void lpw_value_exact(const LpWrapper *w, int i, mpq_class &out) {
+    out = 0;
+    if (i >= 1 && i < (int)w->exact_solution.size()) out = w->exact_solution[(std::size_t)i];
 }
 
 void lpw_statistics(const LpWrapper *w) {

@@ -13,7 +13,12 @@
 // disequality half of such a row by epsilon; an infeasibility that such a
 // moved row may have caused is not final, and the check answers 2
 // (undecided) instead of 0. So is one that lp_solve's branch and bound only
-// reached by running into its depth or node limit.
+// reached by running into its depth or node limit, and so is every solve
+// that ends in a status other than optimal, suboptimal or infeasible
+// (numerical failure, accuracy error, degeneracy, ...).
+//
+// Even an answer 0 is floating-point: the layered math solver takes it as
+// advice and has it confirmed by an exact sub-solver before it counts.
 //
 // A feasible point of lp_solve is floating-point: the check answers 1 only
 // when every stacked row holds exactly at the point with its integer
@@ -27,6 +32,8 @@
 #pragma once
 
 #include <vector>
+
+#include <gmpxx.h>
 
 struct ConstraintStorage;
 struct _lprec;  // lp_solve's model (lprec)
@@ -87,15 +94,18 @@ struct LpWrapper {
     int in_model = 0;       // rows from the bottom of the stack already in the model
     int disequalities = 0;  // "!=" rows on the stack
     int integer_columns = 0;  // columns marked integer in the model
-    // Column values of the last feasible solve (index i is x_i).
+    // Column values of the last feasible solve (index i is x_i); after an
+    // answer 1, the exact point that every stacked row holds at, and its
+    // doubles.
     std::vector<double> solution;
+    std::vector<mpq_class> exact_solution;
     // Model rows with an inexact shift, in ascending model row order.
     std::vector<LpShiftedRow> shifted;
     // Set during a check when an infeasible solve was not final.
     bool undecided = false;
     long pushed = 0, popped = 0, moved = 0;
     long diseq_rows_added = 0, diseq_rows_removed = 0;
-    long sat = 0, unsat = 0;  // answers; an undecided answer counts as sat
+    long sat = 0, unsat = 0;  // answers 1 and 0; undecided answers count in neither
     long stack_solves = 0, diseq_solves = 0;
     int verbosity = 0;        // "LP:" traces when above 0
 };
@@ -115,13 +125,18 @@ void lpw_push(LpWrapper *w, int row);
 void lpw_pop(LpWrapper *w);
 
 // Complete check of the stacked rows: 1 feasible with an exact solution, 0
-// infeasible, 2 not decided (see above). A solve that ends in any status other than a
-// feasible one, infeasible or our own search limit prints "Numerical
-// failure in lpsolve. Aborting." and ends the process with status 255.
+// infeasible as far as lp_solve can tell, 2 not decided (see above). Only a
+// failure of the library to make or copy a model (out of memory) prints
+// "Numerical failure in lpsolve. Aborting." and ends the process with
+// status 255.
 int lpw_is_satisfiable(LpWrapper *w);
 
 // The value of x_i at the last feasible point; 0.0 for an unknown index.
 double lpw_value(const LpWrapper *w, int i);
+
+// The value of x_i at the exact point of the last answer 1; 0 for an
+// unknown index.
+void lpw_value_exact(const LpWrapper *w, int i, mpq_class &out);
 
 // The statistics lines and the status dump, on the output stream.
 void lpw_statistics(const LpWrapper *w);

@@ -36,10 +36,13 @@ bool goes_to_oo(const MsTopLevel *top, int row) {
 bool goes_to_oo_exact(const MsTopLevel *top, int row) {
     return top->oo_exact && msx_is_linear(top->store, row) && msx_is_integer(top->store, row);
 }
-bool is_mixed(const MsTopLevel *top, int row) {
-    return msx_is_linear(top->store, row) && !msx_is_integer(top->store, row) &&
-           !msx_is_real(top->store, row);
-}
+
+// The simplex that holds every linear row (the enabled one or the last
+// resort), and the integer sets that hold every all-integer linear row.
+CwSolver *simplex_of(const MsTopLevel *top) { return top->cw ? top->cw : top->cw_exact; }
+int simplex_decider(const MsTopLevel *top) { return top->cw ? (int)MS_CW : (int)MS_CW_EXACT; }
+OmegaWrapper *integer_sets_of(const MsTopLevel *top) { return top->oo ? top->oo : top->oo_exact; }
+int integer_sets_decider(const MsTopLevel *top) { return top->oo ? (int)MS_OO : (int)MS_OO_EXACT; }
 
 // Whether the row has an integer variable with a non-zero coefficient. A
 // linear row has none exactly when it is of kind MSX_REAL; other rows are
@@ -94,9 +97,11 @@ int bf_coverage(const MsTopLevel *top) {
     return top->mixed_count == 0 ? COVER_FULL : COVER_RELAXED;
 }
 
-int cw_coverage(const MsTopLevel *top) {
+// The simplex sub-solver itself tells whether its integer handler decides
+// the integrality of the stacked rows.
+int cw_coverage(const MsTopLevel *top, CwSolver *cw) {
     if (top->nonlinear_count > 0) return COVER_PART;
-    return top->intvar_count == 0 || top->cw_integer_handler ? COVER_FULL : COVER_RELAXED;
+    return top->intvar_count == 0 || cw_handles_integers(cw) ? COVER_FULL : COVER_RELAXED;
 }
 
 int oo_coverage(const MsTopLevel *top) {
@@ -107,17 +112,61 @@ int lp_coverage(const MsTopLevel *top) { return top->nonlinear_count == 0 ? COVE
 
 int qp_coverage(const MsTopLevel *top) { return top->intvar_count == 0 ? COVER_FULL : COVER_RELAXED; }
 
-// The consultation of a non-empty stack. The integer-set and the
-// linear-programming sub-solvers run after the simplex unless the simplex
-// over the reals only decided, or its integer handler answered; they also run
-// when no answer so far holds for every row and they could establish one.
-// The nonlinear sub-solver runs when non-linear rows are stacked, and when
-// it is the one left that could establish an answer.
+// The exact last resorts, when no answer so far holds for every row. The
+// simplex over the stacked linear rows refutes them over the reals or, on
+// rows without integer variables, establishes them. Over the integers the
+// integer sets decide the all-integer rows; when no row mixes integer and
+// real variables the other rows are over real variables only, so a point of
+// the simplex for them and an integer point of the integer sets together
+// satisfy the stack. `relaxed` and `integers` are the answers the two gave
+// earlier in this check (-1: not asked); `lp_refuted` is set when linear
+// programming found the linear rows infeasible, which these confirm or not.
+int exact_fallbacks(MsTopLevel *top, Consultation &c, int relaxed, int integers, bool lp_refuted) {
+    const int n = stack_size(top);
+    CwSolver *simplex = simplex_of(top);
+    if (relaxed < 0 && simplex && top->nonlinear_count < n) {
+        relaxed = cw_is_satisfiable(simplex);
+        if (relaxed == 0) {
+            top->unsat_decider = simplex_decider(top);
+            return 0;
+        }
+        if (relaxed == 1) c.consistent(simplex_decider(top), cw_coverage(top, simplex));
+    }
+    if (c.best == COVER_FULL || top->intvar_count == 0) return 1;
+    bool splits = top->nonlinear_count == 0 && top->mixed_count == 0;
+    OmegaWrapper *sets = integer_sets_of(top);
+    if (!sets || !(splits || lp_refuted)) return 1;
+    if (integers < 0) integers = oow_is_satisfiable(sets);
+    if (integers == 0) {
+        top->unsat_decider = integer_sets_decider(top);
+        return 0;
+    }
+    if (!splits) return 1;
+    if (top->integer_count == n) {
+        c.consistent(integer_sets_decider(top), COVER_FULL);
+    } else if (relaxed == 1) {
+        top->split_real = simplex_decider(top);
+        c.consistent(MS_SPLIT, COVER_FULL);
+    }
+    return 1;
+}
+
+// The consultation of a non-empty stack. The integer-set sub-solver runs
+// after the simplex unless the simplex over the reals only decided, or its
+// integer handler answered; it also runs when no answer so far holds for
+// every row and it could establish one. Linear programming runs only while
+// no answer holds for every row, and its "infeasible" is advice: the exact
+// last resorts confirm it or the check stays undecided. The nonlinear
+// sub-solver runs when non-linear rows are stacked, and when it is the one
+// left that could establish an answer.
 int consult(MsTopLevel *top) {
     Consultation c{top};
     const int n = stack_size(top);
     const MsFlags flags = top->flags;
-    int last = 1;  // the latest answer
+    int last = 1;        // the latest answer
+    int relaxed = -1;    // the simplex's answer, -1 when not asked
+    int integers = -1;   // the integer sets' answer, -1 when not asked
+    bool lp_refuted = false;
 
     if (top->bf) {
         int a = bf_is_satisfiable(top->bf);
@@ -136,8 +185,9 @@ int consult(MsTopLevel *top) {
             top->unsat_decider = MS_CW;
             return 0;
         }
-        if (a == 1) c.consistent(MS_CW, cw_coverage(top));
+        if (a == 1) c.consistent(MS_CW, cw_coverage(top, top->cw));
         last = a;
+        relaxed = a;
     }
 
     auto after_simplex = [&]() {
@@ -152,18 +202,17 @@ int consult(MsTopLevel *top) {
         }
         c.consistent(MS_OO, oo_coverage(top));
         last = a;
+        integers = a;
     }
 
-    if (top->lp && (after_simplex() || (c.best < COVER_FULL && top->nonlinear_count == 0))) {
+    if (top->lp && c.best < COVER_FULL) {
         int a = lpw_is_satisfiable(top->lp);
-        if (a == 0) {
-            top->unsat_decider = MS_LP;
-            return 0;
-        }
         // An undecided answer gives no point to read values from.
         if (a == 1) c.consistent(MS_LP, lp_coverage(top));
-        last = a;
+        lp_refuted = a == 0;
     }
+
+    if (c.best < COVER_FULL && exact_fallbacks(top, c, relaxed, integers, lp_refuted) == 0) return 0;
 
     if (top->nonlinear_count > 0 && !top->qp) ms_configuration_error("Non-linear solver not enabled");
     if (top->qp && (top->nonlinear_count > 0 || (c.best < COVER_FULL && top->intvar_count == 0))) {
@@ -173,14 +222,6 @@ int consult(MsTopLevel *top) {
             return 0;
         }
         c.consistent(MS_QP, qp_coverage(top));
-    }
-    if (c.best < COVER_FULL && top->oo_exact && top->integer_count == n && top->nonlinear_count == 0) {
-        int a = oow_is_satisfiable(top->oo_exact);
-        if (a == 0) {
-            top->unsat_decider = MS_OO_EXACT;
-            return 0;
-        }
-        if (a == 1) c.consistent(MS_OO_EXACT, COVER_FULL);
     }
     return c.best == COVER_FULL ? 1 : 2;
 }
@@ -253,7 +294,10 @@ MsTopLevel *ms_top_create(MsFlags flags) {
 
     if (flags & MS_BF) top->bf = bf_create(top->store);
     if (flags & MS_LP) top->lp = lpw_create(top->store);
-    if (flags & MS_CW) top->cw = cw_create(top->store);
+    if (flags & MS_CW)
+        top->cw = cw_create(top->store);
+    else
+        top->cw_exact = cw_create(top->store);
     if (flags & MS_OO)
         top->oo = oow_create(top->store);
     else
@@ -269,7 +313,6 @@ MsTopLevel *ms_top_create(MsFlags flags) {
     if (flags & MS_CW_INT) {
         if (!top->cw) ms_configuration_error("Option -cw_int needs Cassowary");
         cw_set_integer_handler(top->cw, 1, 0, 0);
-        top->cw_integer_handler = true;
     }
     return top;
 }
@@ -285,6 +328,7 @@ void ms_top_destroy(MsTopLevel *top) {
     }
     bf_destroy(top->bf);
     cw_destroy(top->cw);
+    cw_destroy(top->cw_exact);
     lpw_destroy(top->lp);
     oow_destroy(top->oo);
     oow_destroy(top->oo_exact);
@@ -311,12 +355,8 @@ void ms_top_add(MsTopLevel *top, int row) {
     }
     if (msx_is_linear(store, row)) {
         if (msx_relation(store, row) != MS_NE) ++top->linear_count;
-        if (top->cw) {
-            // The simplex sub-solver drops its integer handler for good at the
-            // first row that is not all-integer.
-            if (!msx_is_integer(store, row)) top->cw_integer_handler = false;
-            cw_push(top->cw, row);
-        }
+        if (top->cw) cw_push(top->cw, row);
+        if (top->cw_exact) cw_push(top->cw_exact, row);
         if (top->lp) lpw_push(top->lp, row);
         if (goes_to_oo(top, row)) oow_push(top->oo, row);
         if (goes_to_oo_exact(top, row)) oow_push(top->oo_exact, row);
@@ -328,7 +368,7 @@ void ms_top_add(MsTopLevel *top, int row) {
     if (top->qp) qpw_push(top->qp, row);
 
     if (msx_is_integer(store, row)) ++top->integer_count;
-    if (is_mixed(top, row)) ++top->mixed_count;
+    if (msx_is_mixed(store, row)) ++top->mixed_count;
     if (row_has_integer_variable(top, row)) ++top->intvar_count;
     if ((int)top->on_stack.size() <= row) top->on_stack.resize((std::size_t)row + 1, 0);
     ++top->on_stack[(std::size_t)row];
@@ -355,6 +395,7 @@ void ms_top_pop(MsTopLevel *top, int n) {
         if (msx_is_linear(store, row)) {
             if (msx_relation(store, row) != MS_NE) --top->linear_count;
             if (top->cw) cw_pop(top->cw);
+            if (top->cw_exact) cw_pop(top->cw_exact);
             if (top->lp) lpw_pop(top->lp);
             if (goes_to_oo(top, row)) oow_pop(top->oo);
             if (goes_to_oo_exact(top, row)) oow_pop(top->oo_exact);
@@ -363,7 +404,7 @@ void ms_top_pop(MsTopLevel *top, int n) {
         }
         if (top->qp) qpw_pop(top->qp);
         if (msx_is_integer(store, row)) --top->integer_count;
-        if (is_mixed(top, row)) --top->mixed_count;
+        if (msx_is_mixed(store, row)) --top->mixed_count;
         if (row_has_integer_variable(top, row)) --top->intvar_count;
         --top->on_stack[(std::size_t)row];
         top->stack.pop_back();
@@ -404,8 +445,10 @@ int ms_top_is_maybe_satisfiable(MsTopLevel *top) {
             return 0;
         }
     } else if (top->lp) {
-        if (lpw_is_satisfiable(top->lp) == 0) {
-            top->unsat_decider = MS_LP;
+        // Linear programming's "infeasible" counts only when the simplex kept
+        // as the last resort confirms it over the reals.
+        if (lpw_is_satisfiable(top->lp) == 0 && cw_is_maybe_satisfiable(top->cw_exact) == 0) {
+            top->unsat_decider = MS_CW_EXACT;
             return 0;
         }
     }
@@ -418,9 +461,13 @@ int ms_top_conflict_set(MsTopLevel *top, std::vector<int> &rows) {
     std::vector<int> found;
     if (top->unsat_decider == MS_BF) {
         bf_conflict_set(top->bf, found);
-    } else if (top->unsat_decider == MS_CW) {
+    } else if (top->unsat_decider == MS_CW || top->unsat_decider == MS_CW_EXACT) {
         found.assign(top->stack.size() + 1, 0);
-        cw_conflict_set(top->cw, found.data(), (int)found.size());
+        cw_conflict_set(top->unsat_decider == MS_CW ? top->cw : top->cw_exact, found.data(), (int)found.size());
+    } else if (top->unsat_decider == MS_OO || top->unsat_decider == MS_OO_EXACT) {
+        // The integer sets hold exactly the stacked all-integer linear rows.
+        for (int r : top->stack)
+            if (msx_is_linear(top->store, r) && msx_is_integer(top->store, r)) found.push_back(r);
     }
     // Each row once, in the order given; a row that is not stacked (which no
     // sub-solver should report) makes the whole stack the conflict.
@@ -466,8 +513,29 @@ double ms_top_value(MsTopLevel *top, int i) {
     case MS_QP: return qpw_value(top->qp, i);
     case MS_OO: return oow_value(top->oo, i);
     case MS_OO_EXACT: return oow_value(top->oo_exact, i);
+    case MS_CW_EXACT: return cw_value(top->cw_exact, i);
+    case MS_SPLIT:
+        if (msx_is_integer_variable(top->store, i)) return oow_value(integer_sets_of(top), i);
+        return top->split_real == MS_CW ? cw_value(top->cw, i) : cw_value(top->cw_exact, i);
     case MS_EMPTY: return 1.0;
     default: return 0.0;
+    }
+}
+
+bool ms_top_value_exact(MsTopLevel *top, int i, mpq_class &out) {
+    out = 0;
+    if (i < 1) return true;
+    int decider = top->sat_decider;
+    if (decider == MS_SPLIT) decider = msx_is_integer_variable(top->store, i) ? integer_sets_decider(top) : top->split_real;
+    switch (decider) {
+    case MS_BF: bf_value_exact(top->bf, i, out); return true;
+    case MS_CW: cw_value_exact(top->cw, i, out); return true;
+    case MS_CW_EXACT: cw_value_exact(top->cw_exact, i, out); return true;
+    case MS_LP: lpw_value_exact(top->lp, i, out); return true;
+    case MS_OO: oow_value_exact(top->oo, i, out); return true;
+    case MS_OO_EXACT: oow_value_exact(top->oo_exact, i, out); return true;
+    case MS_EMPTY: out = 1; return true;
+    default: return false;
     }
 }
 
@@ -502,11 +570,6 @@ void ms_top_set_integer_handler(MsTopLevel *top, unsigned nodes, unsigned depth)
     int n = nodes > (unsigned)INT_MAX ? INT_MAX : (int)nodes;
     int d = depth > (unsigned)INT_MAX ? INT_MAX : (int)depth;
     cw_set_integer_handler(top->cw, 1, n, d);
-    // As in the simplex sub-solver: the handler needs every row it holds to
-    // be all-integer.
-    top->cw_integer_handler = true;
-    for (int r : top->stack)
-        if (msx_is_linear(top->store, r) && !msx_is_integer(top->store, r)) top->cw_integer_handler = false;
 }
 
 void ms_top_set_diseq_int(MsTopLevel *top) {

@@ -9,8 +9,9 @@
 // decides and its sub-solver supplies the conflict set; the values come
 // from the sub-solver that answered "consistent" over the most rows.
 //
-// Answers of the complete check: 0 only when a sub-solver proved the stacked
-// rows inconsistent; 1 when a sub-solver found a point that satisfies every
+// Answers of the complete check: 0 only when an exact sub-solver proved the
+// stacked rows inconsistent (an "infeasible" of linear programming counts
+// only when the simplex or the integer sets confirm it); 1 when a sub-solver found a point that satisfies every
 // stacked row, integrality included; 2 when nothing refuted the rows but no
 // sub-solver could establish a point for all of them (an inconclusive
 // integer search, a floating-point check that could not decide, a
@@ -47,9 +48,11 @@ enum : int {
 };
 
 // Decider codes: which sub-solver gave the last answer. The sub-solver codes
-// equal their flag bits.
-// MS_OO_EXACT is the integer-set sub-solver kept as the last resort.
-enum : int { MS_NONE = 0, MS_EMPTY = 16, MS_OO_EXACT = 0x10000 };
+// equal their flag bits. MS_OO_EXACT and MS_CW_EXACT are the integer-set
+// and simplex sub-solvers kept as exact last resorts when their flags are
+// off; MS_SPLIT is a point made of two: the integer variables from the
+// integer sets, the real ones from a simplex (see MsTopLevel::split_real).
+enum : int { MS_NONE = 0, MS_EMPTY = 16, MS_OO_EXACT = 0x10000, MS_CW_EXACT = 0x20000, MS_SPLIT = 0x40000 };
 
 // Verbosity bits.
 enum : int {
@@ -75,12 +78,18 @@ struct MsTopLevel {
     CwSolver *cw = nullptr;
     OmegaWrapper *oo = nullptr;
     QpWrapper *qp = nullptr;
+    // Exact last resorts, silent (no traces or statistics of their own).
     // Without MS_OO, the integer-set sub-solver still holds the all-integer
-    // linear rows as the last resort of the complete check: it decides an
-    // all-integer stack that the enabled sub-solvers left undecided (a linear
-    // program's branch and bound cut off by its limits), silently (no traces
-    // or statistics of its own).
+    // linear rows; without MS_CW, a simplex sub-solver still holds every
+    // linear row. They decide what the enabled sub-solvers left open (a
+    // floating-point answer of linear programming, a branch and bound cut
+    // off by its limits), and they confirm an "infeasible" of linear
+    // programming, which is never taken as a proof by itself.
     OmegaWrapper *oo_exact = nullptr;
+    CwSolver *cw_exact = nullptr;
+    // With the decider MS_SPLIT: the simplex decider (MS_CW or MS_CW_EXACT)
+    // whose point gives the real variables.
+    int split_real = MS_NONE;
 
     // The stacked rows, bottom first. Every sub-solver holds exactly the
     // stacked rows routed to it, in stack order.
@@ -102,11 +111,6 @@ struct MsTopLevel {
     // Per row number: 1 when the row has an integer variable with a non-zero
     // coefficient, 0 when not, -1 when not computed yet.
     std::vector<signed char> has_integer_variable;
-
-    // The simplex sub-solver runs its integer handler: set with the handler
-    // and cleared for good, as the sub-solver does, by the first row pushed to
-    // it that is not all-integer.
-    bool cw_integer_handler = false;
 
     int sat_decider = MS_NONE;
     int unsat_decider = MS_NONE;
@@ -156,6 +160,11 @@ void ms_top_conflict_set(MsTopLevel *top, int *rows);
 // consistent: 1.0 for every variable after a check of the empty stack, 0.0
 // when no sub-solver found a point.
 double ms_top_value(MsTopLevel *top, int i);
+
+// The same value exactly, for the sub-solvers that keep an exact point
+// (all but the nonlinear one, whose point is floating-point): true with the
+// value in out, false when there is none.
+bool ms_top_value_exact(MsTopLevel *top, int i, mpq_class &out);
 
 // Drops the result cache; n > 0 sets MS_HASH and makes a cache of n buckets
 // (the stacked rows are recorded again), n = 0 clears MS_HASH.

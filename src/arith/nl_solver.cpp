@@ -42,8 +42,7 @@ namespace {
 // The row's polynomial times the least common multiple of its
 // denominators, as an integral polynomial with the same sign everywhere.
 solverpol integral_polynomial(const Polynomial *p) {
-    mpz_class scale = 1;
-    for (const Monomial &m : p->monomials()) mpz_lcm(scale.get_mpz_t(), scale.get_mpz_t(), m.coef.get_den_mpz_t());
+    mpz_class scale = msx_denominator_lcm(p);
     solverpol result = solverpol_zero();
     for (const Monomial &m : p->monomials()) {
         QeTerm t;

@@ -2,6 +2,7 @@
 #include "arith/omega_wrapper.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "arith/core/constraint_store.h"
 #include "arith/omega_set.h"
@@ -38,18 +39,11 @@ void oow_pop(OmegaWrapper *w) {
 
 // The row scaled to integers: form = lcm * p, so that p REL 0 and
 // form REL 0 have the same solutions.
-static void oow_scaled_form(const StoredConstraint &c, OmegaAffine &form) {
-    mpz_class scale(c.constant.get_den());
-    for (const MsxCoefficient &e : c.coefficients)
-        mpz_lcm(scale.get_mpz_t(), scale.get_mpz_t(), e.value.get_den_mpz_t());
-    form.terms.clear();
-    mpq_class v;
-    for (const MsxCoefficient &e : c.coefficients) {
-        v = e.value * scale;
-        form.terms.emplace_back(e.var, v.get_num());
-    }
-    v = c.constant * scale;
-    form.constant = v.get_num();
+static void oow_scaled_form(const ConstraintStorage *store, int row, OmegaAffine &form) {
+    MsxIntegralRow scaled;
+    msx_integral_row(scaled, store, row);
+    form.terms = std::move(scaled.terms);
+    form.constant = std::move(scaled.constant);
 }
 
 static void oow_negate(OmegaAffine &form) {
@@ -58,9 +52,10 @@ static void oow_negate(OmegaAffine &form) {
 }
 
 // Adds the row p REL 0 to the set, p read in its scaled form.
-static void oow_add_row(OmegaSet *set, const StoredConstraint &c) {
+static void oow_add_row(OmegaSet *set, const ConstraintStorage *store, int row) {
+    const StoredConstraint &c = store->rows[row];
     OmegaAffine form;
-    oow_scaled_form(c, form);
+    oow_scaled_form(store, row, form);
     switch (c.relation) {
     case MS_LT:  // p <= -1
         oow_negate(form);
@@ -93,7 +88,7 @@ static void oow_add_row(OmegaSet *set, const StoredConstraint &c) {
 int oow_is_satisfiable(OmegaWrapper *w) {
     int n = msx_variable_count(w->store);
     OmegaSet *set = omega_set_create(w->context, n);
-    for (int r : w->rows) oow_add_row(set, w->store->rows[r]);
+    for (int r : w->rows) oow_add_row(set, w->store, r);
     int answer = 0;
     std::vector<mpz_class> values;
     if (omega_set_sample(set, values)) {
@@ -114,6 +109,11 @@ double oow_value(const OmegaWrapper *w, int i) {
     if (i < 1 || i >= (int)w->model.size()) return 0.0;
     mpq_class v(w->model[i]);
     return qn_mpq_to_double(v.get_mpq_t());
+}
+
+void oow_value_exact(const OmegaWrapper *w, int i, mpq_class &out) {
+    out = 0;
+    if (i >= 1 && i < (int)w->model.size()) out = w->model[i];
 }
 
 void oow_statistics(const OmegaWrapper *w) {

@@ -45,5 +45,8 @@ int oow_is_satisfiable(OmegaWrapper *w);
 // 0.0 for an index that check did not cover.
 double oow_value(const OmegaWrapper *w, int i);
 
+// The same value exactly (0 for an index that check did not cover).
+void oow_value_exact(const OmegaWrapper *w, int i, mpq_class &out);
+
 // The "OO:" statistics lines on the output stream.
 void oow_statistics(const OmegaWrapper *w);

@@ -48,6 +48,12 @@ double cw_value(CwSolver *cw, int i) {
     return cw->saved_point[static_cast<std::size_t>(i)].get_d();
 }
 
+void cw_value_exact(CwSolver *cw, int i, mpq_class &out) {
+    out = 0;
+    if (i < 1 || static_cast<std::size_t>(i) >= cw->saved_point.size()) return;
+    out = cw->saved_point[static_cast<std::size_t>(i)];
+}
+
 int cw_value_text(CwSolver *cw, char *buf, std::size_t size, int i) {
     return std::snprintf(buf, size, "%g", cw_value(cw, i));
 }
@@ -102,6 +108,8 @@ void cw_set_integer_handler(CwSolver *cw, int flag, int nodes, int depth) {
         cw->trace("CW: Setting integer handler parameters (n/d) to " + std::to_string(cw->ih_max_nodes) + " " +
                   std::to_string(cw->ih_max_depth) + ".");
 }
+
+int cw_handles_integers(const CwSolver *cw) { return cw->integer_handling ? 1 : 0; }
 
 void cw_set_diseq_int(CwSolver *cw, int flag) { cw->diseq_over_reals = flag != 0; }
 

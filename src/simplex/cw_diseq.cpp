@@ -62,7 +62,6 @@ bool CwSolver::check_disequalities_at_point() {
 
 bool CwSolver::temporary_move(int d, int *key, std::vector<mpq_class> *point) {
     CwRow &rw = row(d);
-    bool explained = true;  // the first half's failure came with an explanation
     for (int side = 0; side < 2; ++side) {
         int k = side == 0 ? -d : d;
         ClConstraint *half = side == 0 ? rw.lower_half.get() : rw.constraint.get();
@@ -72,19 +71,13 @@ bool CwSolver::temporary_move(int d, int *key, std::vector<mpq_class> *point) {
         try {
             solver->AddConstraint(half);
         } catch (const ExCLRequiredFailureWithExplanation &ex) {
-            if (side == 0) {
+            if (side == 0)
                 set_conflict_from_explanation(ex);
-            } else if (explained) {
+            else
                 add_conflict_from_explanation(ex);  // the union of both explanations
-            } else {
-                conflict.clear();
-            }
             continue;
-        } catch (const ExCLError &) {
-            // No explanation: the conflict set stays empty (the whole stack).
-            conflict.clear();
-            explained = false;
-            continue;
+        } catch (const ExCLError &ex) {
+            simplex_failure(__LINE__, ex);
         }
         if (point != nullptr) current_point(*point);
         if (key != nullptr) {
@@ -136,7 +129,6 @@ bool CwSolver::ne_search(const std::vector<int> &ds) {
         int tried = 0;  // halves tried
         int kept = 0;   // key of the half in the simplex solver, 0 for none
         std::vector<int> why;
-        bool unexplained = false;  // a failure came without an explanation
     };
     auto half_of = [&](int key) -> ClConstraint * {
         CwRow &rw = *constraints[static_cast<std::size_t>(key < 0 ? -key : key)];
@@ -155,22 +147,19 @@ bool CwSolver::ne_search(const std::vector<int> &ds) {
     for (;;) {
         if (levels.back().tried == 2) {
             std::vector<int> why = std::move(levels.back().why);
-            bool unexplained = levels.back().unexplained;
             levels.pop_back();
             if (levels.empty()) {
-                conflict.clear();
-                if (!unexplained) conflict = why;
+                conflict = std::move(why);
                 return false;
             }
             Level &below = levels.back();
             drop(below.kept, "unsat");
             below.kept = 0;
-            if (!unexplained && !contains(why, below.d)) {
+            if (!contains(why, below.d)) {
                 below.why = std::move(why);
                 below.tried = 2;
             } else {
                 merge_into(below.why, why);
-                below.unexplained = below.unexplained || unexplained;
             }
             continue;
         }
@@ -184,7 +173,7 @@ bool CwSolver::ne_search(const std::vector<int> &ds) {
             solver->AddConstraint(h);
         } catch (const ExCLRequiredFailureWithExplanation &ex) {
             set_conflict_from_explanation(ex);
-            if (!contains(conflict, top.d) && !top.unexplained) {
+            if (!contains(conflict, top.d)) {
                 // The failure does not depend on this disequality's half.
                 top.why = conflict;
                 top.tried = 2;
@@ -192,9 +181,8 @@ bool CwSolver::ne_search(const std::vector<int> &ds) {
                 merge_into(top.why, conflict);
             }
             continue;
-        } catch (const ExCLError &) {
-            top.unexplained = true;
-            continue;
+        } catch (const ExCLError &ex) {
+            simplex_failure(__LINE__, ex);
         }
         top.kept = key;
         bool done = levels.size() == ds.size();
@@ -271,6 +259,7 @@ bool CwSolver::combine_points(const std::vector<mpq_class> &base, const std::vec
         if (all) {
             if (tracing()) trace("CW: Every disequality holds at a combination of the trial points.");
             saved_point = w;
+            settle_free_integers();
             return true;
         }
     }

@@ -58,8 +58,10 @@ int CwSolver::ih_check() {
         bool pushed_ok = true;
         try {
             solver->AddConstraint(h);
-        } catch (const ExCLError &) {
+        } catch (const ExCLRequiredFailure &) {
             pushed_ok = false;
+        } catch (const ExCLError &ex) {
+            simplex_failure(__LINE__, ex);
         }
         if (pushed_ok) {
             if (tracing()) trace(" Pushed.");
@@ -126,8 +128,10 @@ int CwSolver::ih_check() {
 bool CwSolver::fails_alone(ClConstraint *c, int key) {
     try {
         solver->AddConstraint(c);
-    } catch (const ExCLError &) {
+    } catch (const ExCLRequiredFailure &) {
         return true;
+    } catch (const ExCLError &ex) {
+        simplex_failure(__LINE__, ex);
     }
     remove_or_die(c, key);
     return false;
@@ -265,8 +269,10 @@ int CwSolver::bb_search(int max_nodes, int max_depth) {
                         trace("BB: Pushed constraint at level " + std::to_string(level) + " : " + text(top.bound.get()));
                     ++level;
                     step = SEARCH;
-                } catch (const ExCLError &) {
+                } catch (const ExCLRequiredFailure &) {
                     step = BACKTRACK;
+                } catch (const ExCLError &ex) {
+                    simplex_failure(__LINE__, ex);
                 }
             } else {
                 step = BACKTRACK;

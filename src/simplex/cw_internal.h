@@ -116,6 +116,9 @@ public:
     int is_satisfiable();
     int is_maybe_satisfiable();
     void save_values();
+    // Integer variables of the saved point that occur in no stacked row get
+    // an integral value (their floor).
+    void settle_free_integers();
     // The conflict set from an explanation of infeasibility (set, or add
     // the rows not yet in it). Both first make sure the explanation does not
     // depend on the size of epsilon (may throw CwRedo).
@@ -187,6 +190,10 @@ public:
     // Adds or removes a constraint of the sub-solver; a failed removal is an
     // internal error.
     void remove_or_die(ClConstraint *c, int key);
+    // A failure of the simplex solver that is not an infeasibility with its
+    // explanation is a fault, never an answer: the run ends with an internal
+    // error (status 5) naming the exception.
+    [[noreturn]] void simplex_failure(int line, const ExCLError &ex) const;
     // Throws CwRedo, after lowering epsilon, when the explanation holds only
     // because strict rows are shifted by epsilon.
     void require_exact(const ExCLRequiredFailureWithExplanation &ex);

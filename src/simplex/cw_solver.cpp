@@ -145,21 +145,18 @@ void CwSolver::translate(int r, CwRow &rw) {
     const StoredConstraint &sc = store->rows[static_cast<std::size_t>(r)];
     int n = msx_highest_variable(store, r);
     if (n > 0) get_variable(n);  // reading a row creates its variables x1 .. xn
-    rw.constant = sc.constant;
     rw.terms.clear();
-    for (const MsxCoefficient &a : sc.coefficients)
-        if (sgn(a.value) != 0) rw.terms.emplace_back(a.var, a.value);
-
     if (rw.integer) {
-        // Integral coefficients and constant: multiply by the least common
-        // multiple of the denominators.
-        mpz_class l = rw.constant.get_den();
-        for (const auto &t : rw.terms) mpz_lcm(l.get_mpz_t(), l.get_mpz_t(), t.second.get_den_mpz_t());
-        if (l != 1) {
-            mpq_class f(l);
-            rw.constant *= f;
-            for (auto &t : rw.terms) t.second *= f;
-        }
+        // Integral coefficients and constant: the row times the least common
+        // multiple of its denominators.
+        MsxIntegralRow scaled;
+        msx_integral_row(scaled, store, r);
+        for (auto &t : scaled.terms) rw.terms.emplace_back(t.first, mpq_class(t.second));
+        rw.constant = scaled.constant;
+    } else {
+        rw.constant = sc.constant;
+        for (const MsxCoefficient &a : sc.coefficients)
+            if (sgn(a.value) != 0) rw.terms.emplace_back(a.var, a.value);
     }
 
     ClLinearExpression e(mpq_class(0));
@@ -226,7 +223,27 @@ void CwSolver::current_point(std::vector<mpq_class> &point) const {
     for (std::size_t i = 1; i < variables.size(); ++i) point[i] = variables[i]->Value();
 }
 
-void CwSolver::save_values() { current_point(saved_point); }
+void CwSolver::save_values() {
+    current_point(saved_point);
+    settle_free_integers();
+}
+
+void CwSolver::settle_free_integers() {
+    // A variable in no stacked row is free; the simplex solver may still
+    // hold a fractional value for it from rows popped since. An integer one
+    // is moved down to an integer, so that the point never gives an integer
+    // variable a fractional value it does not need.
+    std::vector<char> stacked(saved_point.size(), 0);
+    for (int r : stack)
+        for (const auto &t : row(r).terms) stacked[static_cast<std::size_t>(t.first)] = 1;
+    for (std::size_t i = 1; i < saved_point.size(); ++i) {
+        mpq_class &v = saved_point[i];
+        if (stacked[i] || v.get_den() == 1 || !msx_is_integer_variable(store, static_cast<int>(i))) continue;
+        mpz_class f;
+        mpz_fdiv_q(f.get_mpz_t(), v.get_num_mpz_t(), v.get_den_mpz_t());
+        v = f;
+    }
+}
 
 // ------------------------------------------------------------------- stack
 
@@ -258,6 +275,10 @@ void CwSolver::push(int r) {
         row(r);
         disequalities.push_back(r);
     }
+}
+
+void CwSolver::simplex_failure(int line, const ExCLError &ex) const {
+    msg_internal(MODULE, line, "the simplex solver failed: %s", ex.Description().c_str());
 }
 
 void CwSolver::remove_or_die(ClConstraint *c, int key) {
@@ -354,10 +375,8 @@ int CwSolver::move_into_solver() {
             if (tracing()) trace("CW: Conflict.");
             set_conflict_from_explanation(ex);
             return false;
-        } catch (const ExCLError &) {
-            if (tracing()) trace("CW: Conflict, weird situation.");
-            conflict.clear();
-            return false;
+        } catch (const ExCLError &ex) {
+            simplex_failure(__LINE__, ex);
         }
         return true;
     };

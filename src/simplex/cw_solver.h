@@ -69,6 +69,8 @@ int cw_conflict_set(CwSolver *cw, int *rows, int capacity);
 // relaxation: every stacked row other than a disequality holds there, but
 // integrality and the disequalities may not.
 double cw_value(CwSolver *cw, int i);
+// The same value exactly (0 where cw_value gives 0.0).
+void cw_value_exact(CwSolver *cw, int i, mpq_class &out);
 // The same value formatted with "%g" into buf (size bytes, truncated as
 // snprintf truncates); returns what snprintf returns.
 int cw_value_text(CwSolver *cw, char *buf, std::size_t size, int i);
@@ -88,6 +90,11 @@ void cw_set_random_access(CwSolver *cw, int flag);
 // an internal error. It stays off while a row that is not all-integer is on
 // the stack, and a push of such a row turns it off.
 void cw_set_integer_handler(CwSolver *cw, int flag, int nodes, int depth);
+// Whether a complete check now would end in the integer handler: the
+// handler is on and every stacked row is all-integer. Its answer 1 then
+// holds with the integrality of every stacked row; otherwise an answer 1 is
+// over the reals only.
+int cw_handles_integers(const CwSolver *cw);
 // Disequalities over integer rows are split at +-epsilon instead of +-1.
 void cw_set_diseq_int(CwSolver *cw, int flag);
 // The shift of strict rows over the reals for rows translated from now on;

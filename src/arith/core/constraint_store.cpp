@@ -140,6 +140,32 @@ bool msx_is_integer(const ConstraintStorage *store, int row) { return row_at(sto
 
 bool msx_is_real(const ConstraintStorage *store, int row) { return row_at(store, row).kind & MSX_REAL; }
 
+bool msx_is_mixed(const ConstraintStorage *store, int row) {
+    int kind = row_at(store, row).kind;
+    return (kind & MSX_LINEAR) && !(kind & (MSX_INTEGER | MSX_REAL));
+}
+
+mpz_class msx_denominator_lcm(const Polynomial *p) {
+    mpz_class scale = 1;
+    for (const Monomial &m : p->monomials()) mpz_lcm(scale.get_mpz_t(), scale.get_mpz_t(), m.coef.get_den_mpz_t());
+    return scale;
+}
+
+void msx_integral_row(MsxIntegralRow &out, const ConstraintStorage *store, int row) {
+    const StoredConstraint &c = row_at(store, row);
+    if (!(c.kind & MSX_LINEAR))
+        msg_internal("arith/core/constraint_store.cpp", __LINE__, "row c%d is not linear", row);
+    mpz_class scale = msx_denominator_lcm(&c.p);
+    out.terms.clear();
+    mpq_class v;
+    for (const MsxCoefficient &e : c.coefficients) {
+        v = e.value * scale;
+        out.terms.emplace_back(e.var, v.get_num());
+    }
+    v = c.constant * scale;
+    out.constant = v.get_num();
+}
+
 int msx_kind(const ConstraintStorage *store, int row) { return row_at(store, row).kind; }
 
 int msx_relation(const ConstraintStorage *store, int row) { return row_at(store, row).relation; }

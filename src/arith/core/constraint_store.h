@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arith/core/polynomial.h"
@@ -101,6 +102,9 @@ bool msx_is_linear(const ConstraintStorage *store, int row);
 bool msx_is_bf(const ConstraintStorage *store, int row);
 bool msx_is_integer(const ConstraintStorage *store, int row);
 bool msx_is_real(const ConstraintStorage *store, int row);
+// A linear row that mixes integer and real variables (neither MSX_INTEGER
+// nor MSX_REAL).
+bool msx_is_mixed(const ConstraintStorage *store, int row);
 int msx_kind(const ConstraintStorage *store, int row);
 
 // The stored relation code, and its text: "<", "=", "<=", ">", "!=", ">="
@@ -136,6 +140,21 @@ std::int32_t msx_constant_int(const ConstraintStorage *store, int row);
 
 // Entry i (0 for the constant) of the coefficient row is zero.
 bool msx_coefficient_is_zero(const ConstraintStorage *store, int row, int i);
+
+// The least common multiple of the denominators of the coefficients of p
+// (1 for the zero polynomial): p times it has integral coefficients and the
+// same sign everywhere.
+mpz_class msx_denominator_lcm(const Polynomial *p);
+
+// A linear row scaled to integers: the row's polynomial times the least
+// common multiple of its denominators, as the non-zero coefficients by
+// ascending variable and the constant. Over integer variables the scaled
+// form takes integral values at integral points, so "< 0" is "<= -1".
+struct MsxIntegralRow {
+    std::vector<std::pair<int, mpz_class>> terms;
+    mpz_class constant;
+};
+void msx_integral_row(MsxIntegralRow &out, const ConstraintStorage *store, int row);
 
 // Prints the row on the output stream (msg_out), without a newline: the
 // polynomial as poly_print prints it, " < ", " = ", " <= ", " > ", " != "

@@ -14,6 +14,7 @@
 #include "../support/capture.h"
 #include "../support/child.h"
 #include "arith/ms_globals.h"
+#include "simplex/cw_solver.h"
 #include "terms/terms.h"
 #include "util/msg.h"
 
@@ -118,7 +119,9 @@ TEST_F(MsFront, PushPopAndBacktrackCutRowsAndLiteralsTogether) {
     EXPECT_EQ(ms_is_satisfiable(ms), 0);
     std::vector<int> lits = conflict_literals();
     std::sort(lits.begin(), lits.end());
-    EXPECT_EQ(lits, (std::vector<int>{a1, a2, a3}));  // linear programming names the whole stack
+    // The simplex that confirms linear programming's answer names the rows
+    // it needs.
+    EXPECT_EQ(lits, (std::vector<int>{a1, a3}));
     ms_pop_backtrack_point(ms);  // point 3: nothing added since
     EXPECT_EQ(ms_top_count(ms_top(ms)), 3);
     ms_backtrack(ms, 2);  // back to before point 2: a3 goes
@@ -265,7 +268,7 @@ TEST_F(MsFront, CommandLineSettingsReachTheIntegerHandler) {
     ms = ms_create(bank, MS_CW);
     cw_nodes = 0;
     cw_depth = 0;
-    EXPECT_TRUE(ms_top(ms)->cw_integer_handler);
+    EXPECT_TRUE(cw_handles_integers(ms_top_simplex(ms_top(ms))));
     int a = atom(tb_mk_eq(bank, tb_mk_mul(bank, num("2"), x), num("1")));  // 2x = 1
     ms_add_constraint(ms, a);
     EXPECT_EQ(ms_is_satisfiable(ms), 0);

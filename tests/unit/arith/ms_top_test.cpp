@@ -18,6 +18,7 @@
 #include "arith/core/polynomial.h"
 #include "arith/lp_wrapper.h"
 #include "arith/omega_wrapper.h"
+#include "simplex/cw_solver.h"
 #include "util/msg.h"
 
 namespace {
@@ -205,9 +206,13 @@ TEST_F(MsTop, LinearProgrammingAloneDecidesLinearRows) {
     expect_values_satisfy_stack(1e-9);
     int c4 = push({{1, "-1"}, {2, "-1"}}, "5", MS_LE);  // x + y >= 5
     EXPECT_EQ(ms_top_is_satisfiable(top), 0);
-    EXPECT_EQ(top->unsat_decider, MS_LP);
-    // Linear programming names no smaller set: the whole stack.
-    EXPECT_EQ(conflict(), (std::vector<int>{c1, c2, c3, c4}));
+    // Linear programming's "infeasible" is confirmed by the simplex kept as
+    // the last resort, which names the rows it needs.
+    EXPECT_EQ(top->unsat_decider, MS_CW_EXACT);
+    EXPECT_EQ(conflict(), (std::vector<int>{c1, c4}));
+    EXPECT_EQ(top->lp->unsat, 1);
+    (void)c2;
+    (void)c3;
     ms_top_pop(top, 1);
     EXPECT_EQ(ms_top_is_satisfiable(top), 1);
 }
@@ -244,15 +249,18 @@ TEST_F(MsTop, ValueComesBackAsTheDecidingSubSolverGivesIt) {
 }
 
 // A sub-solver that cannot decide (answer 2) never makes the stack
-// inconsistent, and its last point is not read for values.
+// inconsistent, and its last point is not read for values. Nor does an
+// "infeasible" of linear programming that no exact sub-solver confirms.
 TEST_F(MsTop, UndecidedLinearProgrammingIsNeverInconsistent) {
     // Real 0 < x < 1/200: linear programming shifts strict rows by 0.01 and
-    // cannot tell.
+    // cannot tell; the simplex kept as the last resort decides.
     start(MS_LP);
     push({{1, "-1"}}, "0", MS_LT);
     push({{1, "1"}}, "-1/200", MS_LT);
-    EXPECT_EQ(ms_top_is_satisfiable(top), 2);
-    EXPECT_NE(top->sat_decider, MS_LP);
+    EXPECT_EQ(ms_top_is_satisfiable(top), 1);
+    EXPECT_EQ(top->sat_decider, MS_CW_EXACT);
+    EXPECT_EQ(top->lp->sat + top->lp->unsat, 0);  // its undecided answer counts in neither
+    expect_values_satisfy_stack();
     EXPECT_NE(ms_top_is_maybe_satisfiable(top), 0);
     ms_top_destroy(top);
 
@@ -266,6 +274,21 @@ TEST_F(MsTop, UndecidedLinearProgrammingIsNeverInconsistent) {
     double x = ms_top_value(top, 1);
     EXPECT_GT(x, 0.0);
     EXPECT_LT(x, 0.005);
+    ms_top_destroy(top);
+
+    // x = 2r with 4r = 1, x integer, r real: infeasible, but only linear
+    // programming sees it, and nothing exact confirms a refutation that
+    // rests on a row mixing integer and real variables.
+    for (MsFlags flags : {(MsFlags)MS_LP, (MsFlags)0}) {
+        start(flags, {1});
+        push({{1, "1"}, {2, "-2"}}, "0", MS_EQ);
+        push({{2, "4"}}, "-1", MS_EQ);
+        EXPECT_EQ(ms_top_is_satisfiable(top), 2) << flags;
+        EXPECT_EQ(top->lp->sat, 0) << flags;
+        EXPECT_NE(ms_top_is_maybe_satisfiable(top), 0) << flags;
+        ms_top_destroy(top);
+        top = nullptr;
+    }
 }
 
 // A "consistent" answer that covers only some rows, or ignores integrality,
@@ -279,9 +302,18 @@ TEST_F(MsTop, PartialOrRelaxedAnswersAreNotEstablished) {
         int answer;
     };
     const Case cases[] = {
-        // Real rows that only the integer sub-solver could take.
-        {"integer sets alone, real rows", MS_OO, {}, {{{{1, "2"}}, "-1"}, {{{1, "-2"}}, "3"}}, 2},
-        {"BF and integer sets, real rows", MS_BF | MS_OO, {}, {{{{1, "2"}}, "-1"}, {{{1, "-2"}}, "3"}}, 2},
+        // Real rows that the integer sub-solver cannot take: the simplex
+        // kept as the last resort decides them.
+        {"integer sets alone, real rows", MS_OO, {}, {{{{1, "2"}}, "-1"}, {{{1, "-2"}}, "3"}}, 0},
+        {"BF and integer sets, real rows", MS_BF | MS_OO, {}, {{{{1, "2"}}, "-1"}, {{{1, "-2"}}, "3"}}, 0},
+        {"integer sets alone, feasible real rows", MS_OO, {}, {{{{1, "2"}}, "-1"}, {{{1, "-2"}}, "1"}}, 1},
+        // x = 2r with r = 1/4 (x integer, r real): infeasible over the
+        // integers; only linear programming takes the mixed row, and its
+        // refutation is not confirmed.
+        {"linear programming on a mixed row", MS_LP, {1},
+         {{{{1, "1"}, {2, "-2"}}, "0"}, {{{1, "-1"}, {2, "2"}}, "0"}, {{{2, "4"}}, "-1"}, {{{2, "-4"}}, "1"}}, 2},
+        {"default flags on a mixed row", 0, {1},
+         {{{{1, "1"}, {2, "-2"}}, "0"}, {{{1, "-1"}, {2, "2"}}, "0"}, {{{2, "4"}}, "-1"}, {{{2, "-4"}}, "1"}}, 2},
         // The simplex without its integer handler over an integer problem
         // (2x = 1 twice as <=): the relaxation is consistent, and the integer
         // sets kept as the last resort refute it.
@@ -312,7 +344,7 @@ TEST_F(MsTop, SimplexWithoutItsIntegerHandlerHandsOnToIntegerSets) {
     int real_row = push({{2, "1"}}, "-3", MS_LE);  // y <= 3, y real
     ms_top_pop(top, 1);
     (void)real_row;
-    EXPECT_FALSE(top->cw_integer_handler);
+    EXPECT_FALSE(cw_handles_integers(top->cw));
     push({{1, "2"}}, "-1", MS_LE);
     push({{1, "-2"}}, "1", MS_LE);  // 2x = 1 over an integer x
     EXPECT_EQ(ms_top_is_satisfiable(top), 0);
@@ -331,12 +363,22 @@ TEST_F(MsTop, ValuesComeFromTheAnswerCoveringEveryRow) {
     expect_values_satisfy_stack();
 }
 
+// With the default flags linear programming is consulted only where the
+// simplex left something open: integrality.
 TEST_F(MsTop, DefaultFlagsConsultLinearProgrammingAfterTheSimplex) {
     start(0);
     push({{1, "1"}}, "-3", MS_LE);
     EXPECT_EQ(ms_top_is_satisfiable(top), 1);
+    EXPECT_EQ(top->sat_decider, MS_CW);
+    EXPECT_EQ(top->lp->stack_solves, 0);
+    ms_top_destroy(top);
+
+    start(0, {1});
+    push({{1, "2"}}, "-3", MS_LE);  // 2x <= 3, x integer
+    EXPECT_EQ(ms_top_is_satisfiable(top), 1);
     EXPECT_EQ(top->sat_decider, MS_LP);
     EXPECT_EQ(top->lp->sat, 1);
+    expect_values_satisfy_stack();
     ms_top_destroy(top);
 
     start(MS_CW | MS_LP | MS_ALL_REAL);
@@ -460,7 +502,7 @@ TEST_F(MsTop, EarlyCheckModes) {
     push({{1, "1"}}, "1", MS_LE);
     push({{1, "-1"}}, "0", MS_LE);
     EXPECT_EQ(ms_top_is_maybe_satisfiable(top), 0);
-    EXPECT_EQ(top->unsat_decider, MS_LP);
+    EXPECT_EQ(top->unsat_decider, MS_CW_EXACT);  // it confirms linear programming
     ms_top_destroy(top);
 
     // BF answers alone when every linear row is one of its rows.

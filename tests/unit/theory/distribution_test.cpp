@@ -368,12 +368,13 @@ TEST(TheorySolve, EquationsAndArithmeticInBothModes) {
 }
 
 TEST(TheorySolve, AnUndecidedMathSolverLeavesNoVerdict) {
-    // With the integer sets alone nothing decides a real row.
+    // n * n = 2 over an integer n: the nonlinear sub-solver decides over
+    // the reals only, and nothing refutes it over the integers.
     Front f;
-    f.options.o->ms_flags = MS_OO;
+    f.options.o->ms_flags = MS_QP;
     f.start();
-    tb_term *r = tb_declare_real(f.bank, "r");
-    f.clause({f.atom(tb_mk_lt(f.bank, r, tb_mk_number(f.bank, "1")))});
+    tb_term *n = tb_declare_int(f.bank, "n");
+    f.clause({f.atom(tb_mk_eq(f.bank, tb_mk_mul(f.bank, n, n), tb_mk_number(f.bank, "2")))});
     EXPECT_EQ(f.solve(), 2);
     EXPECT_TRUE(f.h->solver->incomplete());
 }

@@ -15,10 +15,10 @@ namespace {
 using Lits = std::vector<int>;
 
 // Integer x, real r, r2 and the atoms x <= 3 (1), x >= 4 (2), r < 1 (3),
-// r = r2 (4).
+// r = r2 (4), x * x = 2 (5).
 struct MathRun : Problem {
     tb_term *x, *r, *r2;
-    int le3, ge4, rlt1, req;
+    int le3, ge4, rlt1, req, square;
     ts_solver *ts = nullptr;
     vec *literals = vec_new();
     vec *conflicts = vec_new();
@@ -32,6 +32,7 @@ struct MathRun : Problem {
         ge4 = atom(tb_mk_ge(bank, x, num("4")));
         rlt1 = atom(tb_mk_lt(bank, r, num("1")));
         req = atom(tb_mk_eq(bank, r, r2));
+        square = atom(tb_mk_eq(bank, tb_mk_mul(bank, x, x), num("2")));
         ts = ts_new_math_solver(bank, flags);
     }
     ~MathRun() {
@@ -92,9 +93,9 @@ TEST(MathAdapter, ChecksPassTheAnswersAndConflictSetsThrough) {
         {"consistent", 0, {1, -2}, 1, 1, {}},
         {"refuted by both checks", 0, {-4, 1, 2}, 0, 0, {1, 2}},
         {"a strict bound over the reals", 0, {3, -4}, 1, 1, {}},
-        // The integer sets alone take no real row: r < 1 is neither refuted
-        // nor established.
-        {"undecided", MS_OO, {3}, 1, 2, {}},
+        // x * x = 2 over an integer x: the nonlinear sub-solver decides
+        // over the reals only.
+        {"undecided", MS_QP, {5}, 1, 2, {}},
     };
     for (const Case &c : cases) {
         MathRun m(c.flags);
