@@ -2,14 +2,17 @@
 #include "qe_program.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gmp.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,36 +198,319 @@ struct RawRun {
     std::string output;
 };
 
-void kill_and_reap(pid_t pid, int *status) {
-    kill(pid, SIGKILL);
-    while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
+// ---- keeping the program from outliving this process -------------------
+//
+// The program is not started directly but through a watcher: a child of
+// this process that starts the program as its own child and waits for it.
+// The watcher is a child subreaper, so anything the program started and left
+// behind (qepcad runs its computer-algebra helper in a session of its own)
+// becomes the watcher's child when the program ends, and the watcher kills
+// it. The watcher holds the read end of a lifeline pipe whose only write end
+// is this process's: when this process ends, however it ends, or closes the
+// lifeline, the watcher kills the program and everything left behind, then
+// exits. The program dies with the watcher (PR_SET_PDEATHSIG). The watcher
+// ends the way the program ended (exit status or signal), so that this
+// process sees the program's own end.
+
+// The watcher's pid and the lifeline's write end while the program runs
+// (0 and -1 otherwise); read by the handler of SIGINT and SIGTERM.
+volatile sig_atomic_t g_watcher = 0;
+volatile sig_atomic_t g_lifeline = -1;
+
+// Ends the program and everything it left behind, waits for that, then
+// lets the signal end this process as it would have without a handler.
+extern "C" void end_program_then_die(int sig) {
+    int fd = g_lifeline;
+    pid_t pid = static_cast<pid_t>(g_watcher);
+    if (fd >= 0) close(fd);
+    if (pid > 0) {
+        int saved = errno;
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        errno = saved;
     }
+    // The signal is blocked while the handler runs and arrives again, with
+    // the default action, on return.
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    raise(sig);
+}
+
+// While the program runs, SIGINT and SIGTERM (when they have their default
+// action; an ignored or handled signal is left alone) end it first. The
+// signals are held back while the watcher is started and reaped, so that the
+// handler always sees a living watcher or none.
+class ChildGuard {
+  public:
+    ChildGuard() {
+        sigemptyset(&held_);
+        sigaddset(&held_, SIGINT);
+        sigaddset(&held_, SIGTERM);
+        struct sigaction act;
+        std::memset(&act, 0, sizeof act);
+        act.sa_handler = end_program_then_die;
+        sigemptyset(&act.sa_mask);
+        for (int k = 0; k < 2; ++k) {
+            struct sigaction old;
+            sigaction(kSignals[k], nullptr, &old);
+            installed_[k] = old.sa_handler == SIG_DFL && !(old.sa_flags & SA_SIGINFO);
+            if (installed_[k]) sigaction(kSignals[k], &act, &saved_[k]);
+        }
+    }
+    ~ChildGuard() {
+        for (int k = 0; k < 2; ++k)
+            if (installed_[k]) sigaction(kSignals[k], &saved_[k], nullptr);
+    }
+    void hold() { sigprocmask(SIG_BLOCK, &held_, &before_); }
+    void release() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+  private:
+    static constexpr int kSignals[2] = {SIGINT, SIGTERM};
+    sigset_t held_, before_;
+    struct sigaction saved_[2];
+    bool installed_[2] = {false, false};
+};
+constexpr int ChildGuard::kSignals[2];
+
+// Waits for the watcher to end and reaps it; the lifeline is closed then.
+void reap(ChildGuard &guard, pid_t pid, int *status) {
+    guard.hold();
+    pid_t w;
+    do w = waitpid(pid, status, 0);
+    while (w < 0 && errno == EINTR);
+    int saved = errno;
+    g_watcher = 0;
+    if (g_lifeline >= 0) close(g_lifeline);
+    g_lifeline = -1;
+    guard.release();
+    errno = saved;
+    if (w < 0) msg_syserror("cannot wait for the quantifier-elimination program", kFailureExit);
+}
+
+// Makes the watcher end the program and whatever it left behind, and waits
+// for that.
+void end_and_reap(ChildGuard &guard, pid_t pid, int *status) {
+    guard.hold();
+    if (g_lifeline >= 0) close(g_lifeline);
+    g_lifeline = -1;
+    guard.release();
+    reap(guard, pid, status);
+}
+
+// Writes all of `n` bytes to `fd`, or as much as it takes.
+void write_all(int fd, const void *data, std::size_t n) {
+    const char *p = static_cast<const char *>(data);
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+void set_action(int sig, void (*handler)(int)) {
+    struct sigaction act;
+    std::memset(&act, 0, sizeof act);
+    act.sa_handler = handler;
+    sigemptyset(&act.sa_mask);
+    sigaction(sig, &act, nullptr);
+}
+
+extern "C" void note_child(int) {}
+
+// Kills the processes named in the list of this process's children that
+// the kernel keeps; returns how many. -1 when the list cannot be read.
+int kill_listed_children() {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%ld/children", static_cast<long>(getpid()));
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    std::string list;
+    char chunk[512];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) list.append(chunk, static_cast<std::size_t>(n));
+    close(fd);
+    if (n < 0) return -1;
+    int killed = 0;
+    const char *p = list.c_str();
+    for (;;) {
+        char *end = nullptr;
+        long pid = std::strtol(p, &end, 10);
+        if (end == p) break;
+        if (pid > 0 && kill(static_cast<pid_t>(pid), SIGKILL) == 0) ++killed;
+        p = end;
+    }
+    return killed;
+}
+
+// Kills every child of this process found by the parent field of each
+// process's stat line; returns how many.
+int kill_children_by_scan() {
+    pid_t self = getpid();
+    DIR *proc = opendir("/proc");
+    if (proc == nullptr) return 0;
+    int killed = 0;
+    while (dirent *e = readdir(proc)) {
+        char *end = nullptr;
+        long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        char path[64], line[512];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ssize_t n = read(fd, line, sizeof line - 1);
+        close(fd);
+        if (n <= 0) continue;
+        line[n] = '\0';
+        // "pid (name) state ppid ...": the name may hold anything but ends
+        // at the last ')'.
+        const char *close_paren = std::strrchr(line, ')');
+        char state = 0;
+        long ppid = 0;
+        if (close_paren && std::sscanf(close_paren + 1, " %c %ld", &state, &ppid) == 2 && ppid == self &&
+            kill(static_cast<pid_t>(pid), SIGKILL) == 0)
+            ++killed;
+    }
+    closedir(proc);
+    return killed;
+}
+
+// Kills and reaps every remaining child, including those that become
+// children (as orphans) while this runs.
+void end_all_children() {
+    for (;;) {
+        pid_t w;
+        while ((w = waitpid(-1, nullptr, WNOHANG)) > 0) {
+        }
+        if (w < 0 && errno == ECHILD) return;
+        if (w < 0) continue;  // interrupted
+        int killed = kill_listed_children();
+        if (killed <= 0) killed = kill_children_by_scan();
+        if (killed == 0) {
+            // A child that is just being handed over: look again shortly.
+            timespec pause{0, 1000000};
+            nanosleep(&pause, nullptr);
+            continue;
+        }
+        while (waitpid(-1, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+// The program's side of the start, in the watcher's child: only
+// async-signal-safe calls between fork and exec.
+[[noreturn]] void exec_program(pid_t watcher, int lifeline, int report, const char *path, char *const argv[],
+                               char *const envp[]) {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != watcher) _exit(127);
+    close(lifeline);
+    set_action(SIGPIPE, SIG_DFL);
+    set_action(SIGINT, SIG_DFL);
+    set_action(SIGTERM, SIG_DFL);
+    set_action(SIGHUP, SIG_DFL);
+    set_action(SIGQUIT, SIG_DFL);
+    set_action(SIGCHLD, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(path, argv, envp);
+    int e = errno;
+    write_all(report, &e, sizeof e);
+    _exit(127);
+}
+
+// The watcher (see above). `in` and `out` become the program's standard
+// input and its standard output and error; a failure to start the program
+// is written to `report` as an error number.
+[[noreturn]] void run_watcher(int in, int out, int report, int lifeline, const char *path, char *const argv[],
+                              char *const envp[]) {
+    // Signals sent to the whole process group reach this process too; it
+    // ends only through the lifeline or with the program.
+    set_action(SIGINT, SIG_IGN);
+    set_action(SIGTERM, SIG_IGN);
+    set_action(SIGHUP, SIG_IGN);
+    set_action(SIGQUIT, SIG_IGN);
+    set_action(SIGPIPE, SIG_IGN);
+    set_action(SIGCHLD, note_child);
+    sigset_t with_child, without_child;
+    sigemptyset(&with_child);
+    sigaddset(&with_child, SIGCHLD);
+    sigprocmask(SIG_SETMASK, &with_child, nullptr);
+    sigemptyset(&without_child);
+    int e = 0;
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) {
+        e = errno;
+        write_all(report, &e, sizeof e);
+        _exit(127);
+    }
+    // Only the standard descriptors, the report pipe (closed at the exec)
+    // and the lifeline stay open here.
+    int low = report < lifeline ? report : lifeline, high = report < lifeline ? lifeline : report;
+    if (low > 3) close_range(3, static_cast<unsigned>(low) - 1, 0);
+    if (high > low + 1) close_range(static_cast<unsigned>(low) + 1, static_cast<unsigned>(high) - 1, 0);
+    close_range(static_cast<unsigned>(high) + 1, ~0U, 0);
+
+    pid_t self = getpid();
+    pid_t program = fork();
+    if (program == 0) exec_program(self, lifeline, report, path, argv, envp);
+    if (program < 0) {
+        e = errno;
+        write_all(report, &e, sizeof e);
+        _exit(127);
+    }
+    // The report pipe stays open until this process exits: its end tells
+    // the caller that the program and everything it left behind are gone.
+    close(0);
+    close(1);
+    close(2);
+
+    int status = 0;
+    bool ended = false;
+    for (;;) {
+        pid_t w = waitpid(program, &status, WNOHANG);
+        if (w == program) {
+            ended = true;
+            break;
+        }
+        pollfd fd{lifeline, POLLIN, 0};
+        int r = ppoll(&fd, 1, nullptr, &without_child);
+        if (r > 0) break;  // the lifeline is closed: end the program
+        if (r < 0 && errno != EINTR) break;
+    }
+    if (!ended) {
+        kill(program, SIGKILL);
+        while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    end_all_children();
+    if (!ended) _exit(127);
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        // End by the same signal, without a core file.
+        int sig = WTERMSIG(status);
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        set_action(sig, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, sig);
+        sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        raise(sig);
+        _exit(128 + sig);
+    }
+    _exit(127);
 }
 
 RawRun run_once(const std::string &script, long cells) {
     ++g_runs;
-    int in[2], out[2];
+    int in[2], out[2], report[2], lifeline[2];
     make_pipe(in);
     make_pipe(out);
-
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 2);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    // Descriptors the caller opened without close-on-exec stay here.
-    posix_spawn_file_actions_addclosefrom_np(&fa, 3);
-#endif
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults, mask;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigemptyset(&mask);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &mask);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    make_pipe(report);
+    make_pipe(lifeline);
 
     std::string cells_arg = "+N" + std::to_string(cells);
     char arg0[] = "qepcad";
@@ -234,19 +520,29 @@ RawRun run_once(const std::string &script, long cells) {
     char env1[] = "qe=/usr/lib/qepcad";
     char *envp[] = {env0, env1, nullptr};
 
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, g_program.c_str(), &fa, &attr, argv, envp);
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&attr);
+    ChildGuard guard;
+    guard.hold();
+    pid_t pid = fork();
+    if (pid == 0) run_watcher(in[0], out[1], report[1], lifeline[0], g_program.c_str(), argv, envp);
+    int fork_error = errno;
+    if (pid > 0) {
+        g_watcher = static_cast<sig_atomic_t>(pid);
+        g_lifeline = lifeline[1];
+    } else {
+        close(lifeline[1]);
+    }
+    guard.release();
     close(in[0]);
     close(out[1]);
-    if (rc != 0) {
+    close(report[1]);
+    close(lifeline[0]);
+    if (pid < 0) {
         close(in[1]);
         close(out[0]);
-        msg_error(kFailureExit, "cannot run the quantifier-elimination program %s: %s",
-                  g_program.c_str(), std::strerror(rc));
+        close(report[0]);
+        msg_error(kFailureExit, "cannot run the quantifier-elimination program %s: %s", g_program.c_str(),
+                  std::strerror(fork_error));
     }
-
     // The child may close its input early; a write then fails with EPIPE
     // instead of ending this process.
     struct sigaction ignore, saved;
@@ -282,7 +578,7 @@ RawRun run_once(const std::string &script, long cells) {
         if (pr < 0) {
             if (errno == EINTR) continue;
             int saved = errno;
-            kill_and_reap(pid, &run.status);
+            end_and_reap(guard, pid, &run.status);
             errno = saved;
             msg_syserror("cannot wait for the quantifier-elimination program", kFailureExit);
         }
@@ -314,23 +610,39 @@ RawRun run_once(const std::string &script, long cells) {
     sigaction(SIGPIPE, &saved, nullptr);
 
     if (run.timed_out || run.overflow) {
-        kill_and_reap(pid, &run.status);
+        close(report[0]);
+        end_and_reap(guard, pid, &run.status);
         return run;
     }
-    // The output is closed; the child should be gone or about to go.
-    long pause_ns = 1000000;
+    // The output is closed. The watcher holds the report pipe until it
+    // exits; an error number comes first when the program could not be
+    // started.
+    std::string report_bytes;
     for (;;) {
-        pid_t w = waitpid(pid, &run.status, WNOHANG);
-        if (w == pid) break;
-        if (w < 0 && errno != EINTR) msg_syserror("cannot wait for the quantifier-elimination program", kFailureExit);
-        if (now_seconds() >= deadline) {
+        double left = deadline - now_seconds();
+        pollfd fd{report[0], POLLIN, 0};
+        int pr = left <= 0 ? 0 : poll(&fd, 1, left * 1000.0 + 1.0 > 1e9 ? 1000000000 : static_cast<int>(left * 1000.0 + 1.0));
+        if (pr < 0 && errno == EINTR) continue;
+        if (pr <= 0) {
             run.timed_out = true;
-            kill_and_reap(pid, &run.status);
             break;
         }
-        timespec ts{0, pause_ns};
-        nanosleep(&ts, nullptr);
-        if (pause_ns < 50000000) pause_ns *= 2;
+        ssize_t r = read(report[0], buf, sizeof buf);
+        if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (r <= 0) break;
+        report_bytes.append(buf, static_cast<std::size_t>(r));
+    }
+    close(report[0]);
+    if (run.timed_out) {
+        end_and_reap(guard, pid, &run.status);
+        return run;
+    }
+    reap(guard, pid, &run.status);
+    int start_error = 0;
+    if (report_bytes.size() >= sizeof start_error) {
+        std::memcpy(&start_error, report_bytes.data(), sizeof start_error);
+        msg_error(kFailureExit, "cannot run the quantifier-elimination program %s: %s", g_program.c_str(),
+                  std::strerror(start_error));
     }
     return run;
 }

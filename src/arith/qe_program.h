@@ -5,10 +5,12 @@
 // finds its help text and helpers; the caller's environment is never passed
 // on), the script on its standard input through a pipe, and its standard
 // output and error read back through one pipe with a size cap and a time
-// bound. A program that runs out of memory cells is run once more with a
-// larger cell budget. Every other failure (missing program, crash, non-zero
-// exit status, time or size exceeded, an answer that cannot be read) ends the
-// run with a message and exit status 1.
+// bound. The program never outlives this process: it is killed when this
+// process dies, however it dies, and SIGINT or SIGTERM to this process end
+// the program first. A program that runs out of memory cells is run once
+// more with a larger cell budget. Every other failure (missing program,
+// crash, non-zero exit status, time or size exceeded, an answer that cannot
+// be read) ends the run with a message and exit status 1.
 #pragma once
 
 #include <cstddef>

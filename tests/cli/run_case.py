@@ -25,6 +25,7 @@ masked ("# User time   : X s").
 import os
 import re
 import shlex
+import signal
 import subprocess
 import sys
 import tempfile
@@ -62,6 +63,38 @@ def expand(text, usage):
     return text.replace("@USAGE@\n", usage).replace("@USAGE_OPTIONS@\n", options)
 
 
+def end_group(proc):
+    """Ends a run and everything it started: SIGTERM to its process group
+    (quennar ends its own children before it ends), then SIGKILL to whatever
+    is left."""
+    for sig, grace in ((signal.SIGTERM, 5.0), (signal.SIGKILL, None)):
+        try:
+            os.killpg(proc.pid, sig)
+        except ProcessLookupError:
+            return
+        if grace is not None:
+            try:
+                proc.wait(timeout=grace)
+            except subprocess.TimeoutExpired:
+                pass
+
+
+def run_quennar(argv, executable, cwd, stdin, timeout):
+    """Runs quennar in a process group of its own, which is ended as a whole
+    on a timeout (and after the run, so that nothing it started stays)."""
+    proc = subprocess.Popen(argv, executable=executable, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, start_new_session=True)
+    try:
+        out, err = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        end_group(proc)
+        out, err = proc.communicate()
+        return subprocess.CompletedProcess(argv, None, out, err)
+    finally:
+        end_group(proc)
+    return subprocess.CompletedProcess(argv, proc.returncode, out, err)
+
+
 def run(quennar, shared, case, usage):
     headers, sections = case["headers"], case["sections"]
     with tempfile.TemporaryDirectory(prefix="quennar-cli-") as work:
@@ -73,8 +106,7 @@ def run(quennar, shared, case, usage):
         stdin = open(input_path, "rb") if headers.get("stdin") == "yes" else subprocess.DEVNULL
         try:
             argv0 = headers.get("argv0", quennar)
-            r = subprocess.run([argv0] + args, executable=quennar, cwd=work, stdin=stdin,
-                               capture_output=True, timeout=120)
+            r = run_quennar([argv0] + args, quennar, work, stdin, 120)
         finally:
             if stdin is not subprocess.DEVNULL:
                 stdin.close()
@@ -82,7 +114,9 @@ def run(quennar, shared, case, usage):
         err = r.stderr.decode("utf-8", "replace").replace(work, "WORKDIR")
         failures = []
         want = int(headers.get("exit", "0"))
-        if r.returncode != want:
+        if r.returncode is None:
+            failures.append("no end within 120 seconds")
+        elif r.returncode != want:
             failures.append(f"exit status {r.returncode}, expected {want}")
         for name, got in (("stdout", out), ("stderr", err)):
             if name in sections:

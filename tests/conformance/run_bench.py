@@ -13,8 +13,10 @@ import concurrent.futures
 import csv
 import os
 import re
+import signal
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -31,13 +33,46 @@ def load_logics(path):
     return logics
 
 
+# The runs in progress, so that the runner ends them when it is ended itself.
+RUNNING = set()
+RUNNING_LOCK = threading.Lock()
+
+
+def end_group(proc):
+    """Ends a run and everything it started: SIGTERM to its process group
+    first (quennar then ends its own children before it ends), SIGKILL to
+    whatever is left after a grace period."""
+    for sig, grace in ((signal.SIGTERM, 5.0), (signal.SIGKILL, None)):
+        try:
+            os.killpg(proc.pid, sig)
+        except ProcessLookupError:
+            return
+        if grace is not None:
+            try:
+                proc.wait(timeout=grace)
+            except subprocess.TimeoutExpired:
+                pass
+
+
 def run_one(quennar, options, path, timeout):
     start = time.monotonic()
+    # Each run leads a process group of its own, which is ended as a whole.
+    proc = subprocess.Popen([quennar, "-output_level=1"] + options + [path], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+    with RUNNING_LOCK:
+        RUNNING.add(proc)
     try:
-        run = subprocess.run([quennar, "-output_level=1"] + options + [path],
-                             capture_output=True, timeout=timeout)
+        stdout, stderr = proc.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
+        end_group(proc)
+        proc.communicate()
         return "timeout", time.monotonic() - start, ""
+    finally:
+        # Nothing of a finished run stays either.
+        end_group(proc)
+        with RUNNING_LOCK:
+            RUNNING.discard(proc)
+    run = subprocess.CompletedProcess(proc.args, proc.returncode, stdout, stderr)
     elapsed = time.monotonic() - start
     if run.returncode < 0:
         return "crash", elapsed, f"signal {-run.returncode}"
@@ -48,7 +83,17 @@ def run_one(quennar, options, path, timeout):
     return ("sat" if m.group(1) == b"1" else "unsat"), elapsed, ""
 
 
+def end_all_and_exit(signum, _frame):
+    with RUNNING_LOCK:
+        running = list(RUNNING)
+    for proc in running:
+        end_group(proc)
+    os._exit(128 + signum)
+
+
 def main():
+    signal.signal(signal.SIGTERM, end_all_and_exit)
+    signal.signal(signal.SIGINT, end_all_and_exit)
     ap = argparse.ArgumentParser()
     ap.add_argument("quennar")
     ap.add_argument("--bench", default=os.path.join(HERE, "..", "..", "..", "shared", "bench"))

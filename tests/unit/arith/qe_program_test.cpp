@@ -5,14 +5,19 @@
 #include "arith/qe_program.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "../support/child.h"
+#include "../support/processes.h"
 #include "util/msg.h"
 
 namespace {
@@ -200,6 +205,75 @@ TEST_F(QeProgramTest, LargeScriptsAndEarlyExitsNeitherBlockNorKill) {
         ChildResult r = run(big);
         EXPECT_EQ(r.exit_code, 0) << p << r.err;
         EXPECT_EQ(r.out, p == echo ? "F" : "T");
+    }
+}
+
+// A run ended from outside while the program works leaves nothing behind:
+// not the program, and not what the program started in a session of its own
+// (qepcad runs its computer-algebra helper so), whether the run is killed
+// outright or asked to end with SIGTERM or SIGINT; the signals end the
+// program before the run itself ends.
+TEST_F(QeProgramTest, NothingOutlivesARunEndedFromOutside) {
+    using clock = std::chrono::steady_clock;
+    std::string leaves = stand_in("leaves", "setsid sleep 300 </dev/null >/dev/null 2>&1 &\nexec sleep 300");
+    // Five variables of high degree: qepcad works on this for minutes.
+    const std::string hard =
+        "[t]\n(x1,x2,x3,x4,x5)\n0\n(Ex1)(Ex2)(Ex3)(Ex4)(Ex5)[x1^3 x2 + x3^2 x4 x5 - x2^4 + 3 x5^3 x1 - 7 > 0 "
+        "/\\ x1^2 + x2^2 + x3^2 + x4^2 + x5^2 < 1 /\\ x1 x2 x3 x4 x5 + x4^3 - x5^2 x3 = 2].\n"
+        "go\ngo\ngo\ngo\nquit\n";
+    struct Case {
+        std::string program, script;
+        std::string awaited;  // runs below the run once the program is at work
+        int count;
+    } cases[] = {
+        {leaves, "x\n", "sleep", 2},
+        {"/usr/bin/qepcad", hard, "Singular", 1},
+    };
+    for (const Case &c : cases) {
+        for (int sig : {SIGKILL, SIGTERM, SIGINT}) {
+            std::string what = c.program + " ended by signal " + std::to_string(sig);
+            qe_set_program(c.program.c_str());
+            pid_t run = fork();
+            ASSERT_GE(run, 0);
+            if (run == 0) {
+                int null = open("/dev/null", O_RDWR);
+                dup2(null, 1);
+                dup2(null, 2);
+                qe_run_script(c.script);
+                _exit(0);
+            }
+            std::vector<ProcessInfo> seen;
+            for (auto until = clock::now() + std::chrono::seconds(30); clock::now() < until;) {
+                seen = descendants(run);
+                int n = 0;
+                for (const ProcessInfo &p : seen) n += p.name == c.awaited && p.state != 'Z';
+                if (n >= c.count) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            int found = 0;
+            for (const ProcessInfo &p : seen) found += p.name == c.awaited;
+            EXPECT_GE(found, c.count) << what;
+            kill(run, sig);
+            int status = 0;
+            waitpid(run, &status, 0);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << what;
+            auto left = [&] {
+                std::string names;
+                for (const ProcessInfo &p : seen)
+                    if (still_running(p)) names += " " + p.name + "(" + std::to_string(p.pid) + ")";
+                return names;
+            };
+            if (sig != SIGKILL) {
+                // Ended before the run ended.
+                EXPECT_EQ(left(), "") << what;
+            } else {
+                for (auto until = clock::now() + std::chrono::seconds(10); clock::now() < until && !left().empty();)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                EXPECT_EQ(left(), "") << what;
+            }
+            for (const ProcessInfo &p : seen)
+                if (still_running(p)) kill(p.pid, SIGKILL);  // a failed case leaves nothing either
+        }
     }
 }
 
