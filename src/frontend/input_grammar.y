@@ -22,11 +22,11 @@
 }
 
 %code top {
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "frontend/input_reader.h"
+#include "frontend/reader_support.h"
 #include "terms/term_api.h"
 #include "util/msg.h"
 #include "util/pool.h"
@@ -63,18 +63,13 @@ void pbp_error(PBP_LTYPE *where, const char *message);
 
 void at(const PBP_LTYPE &where) { pb_set_error_position({where.first_line, where.first_column}); }
 
-void *type_item(tb_type t) { return reinterpret_cast<void *>(static_cast<std::uintptr_t>(t)); }
-
-// The value of a digit string, saturated at INT32_MAX: every count the
+// The value of a digit string, saturated at INT_MAX: every count the
 // grammar reads (widths, bit positions) has limits far below that, so a
 // saturated value is refused like the number it stands for.
 int read_count(const char *digits) {
-    long long v = 0;
-    for (const char *p = digits; *p; ++p) {
-        v = v * 10 + (*p - '0');
-        if (v > INT32_MAX) return INT32_MAX;
-    }
-    return static_cast<int>(v);
+    int v;
+    rd_read_count(digits, &v);
+    return v;
 }
 
 // The value of a digit string modulo m (m > 0), exact for any length.
@@ -110,15 +105,22 @@ int rotation_amount(const tb_term *w, const char *digits) {
     return read_count(digits);
 }
 
-// Joins a FORMULA section to the formulas read before it. Every section
-// must be Boolean, the first one included.
+// Joins a FORMULA section to the formulas read before it. The first section
+// must be Boolean, as the conjunction checks every later one: a later
+// section that is not is the conjunction's right-hand argument error, at the
+// position of the section's formula.
 void add_formula_section(const PBP_LTYPE &where, tb_term *f) {
-    if (sig_term_type(drv_signature, f) != TB_BOOLEAN) {
-        input_error_begin(where);
-        std::fputs("The formula of a FORMULA section is not Boolean\n", msg_err);
-        input_error_end();
+    if (!drv_formula) {
+        if (sig_term_type(drv_signature, f) != TB_BOOLEAN) {
+            input_error_begin(where);
+            std::fputs("The formula of a FORMULA section is not Boolean\n", msg_err);
+            input_error_end();
+        }
+        drv_formula = f;
+        return;
     }
-    drv_formula = drv_formula ? tb_mk_and(drv_bank, drv_formula, f) : f;
+    at(where);
+    drv_formula = tb_mk_and(drv_bank, drv_formula, f);
 }
 
 }  // namespace
@@ -182,7 +184,7 @@ def
     ;
 
 type_spec
-    : type              { $$ = vec_new(); vec_push($$, type_item($1)); }
+    : type              { $$ = vec_new(); vec_push($$, rd_type_item($1)); }
     | function_type     { $$ = $1; }
     ;
 
@@ -197,12 +199,12 @@ type
 /* The result type is pushed last, above the argument types; popping after
    the result yields the arguments from the first to the last. */
 function_type
-    : type_product IMPLIES type { $$ = $1; vec_push($$, type_item($3)); }
+    : type_product IMPLIES type { $$ = $1; vec_push($$, rd_type_item($3)); }
     ;
 
 type_product
-    : type                      { $$ = vec_new(); vec_push($$, type_item($1)); }
-    | type TIMES type_product   { $$ = $3; vec_push($$, type_item($1)); }
+    : type                      { $$ = vec_new(); vec_push($$, rd_type_item($1)); }
+    | type TIMES type_product   { $$ = $3; vec_push($$, rd_type_item($1)); }
     ;
 
 formula_section

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "frontend/reader_support.h"
 #include "terms/term_api.h"
 #include "util/msg.h"
 
@@ -30,20 +31,9 @@ namespace {
 
 [[noreturn]] void input_error(const char *message) { input_error(message, "", ""); }
 
-// The interned nullary term of a symbol.
-tb_term *symbol_term(int symbol) { return tb_intern(drv_bank, tb_make_term(symbol, 0, 0)); }
-
-tb_type type_at(const vec *types, int i) {
-    return static_cast<tb_type>(reinterpret_cast<std::uintptr_t>(types->items[i]));
-}
+tb_term *symbol_term(int symbol) { return rd_symbol_term(drv_bank, symbol); }
 
 bool is_theory_type(tb_type t) { return t == TB_INT || t == TB_REAL || tb_is_word_type(t); }
-
-// Frees a name list and its texts.
-void free_names(vec *names) {
-    for (int i = 0; i < names->count; ++i) std::free(names->items[i]);
-    vec_free(names);
-}
 
 }  // namespace
 
@@ -60,7 +50,7 @@ tb_term *pb_use_name(const char *name) {
 void pb_declare(vec *names, vec *types) {
     const int arity = types->count - 1;
     if (arity == 0) {
-        const tb_type t = type_at(types, 0);
+        const tb_type t = rd_type_at(types, 0);
         const std::uint32_t flags = is_theory_type(t) ? SIG_THEORY_VAR : t == TB_BOOLEAN ? SIG_PREDICATE : 0;
         for (int k = names->count - 1; k >= 0; --k) {
             const char *name = static_cast<const char *>(names->items[k]);
@@ -71,26 +61,21 @@ void pb_declare(vec *names, vec *types) {
         }
     } else {
         // The result type is on top; argument i (from 0) lies i + 1 below it.
-        const tb_type result = type_at(types, arity);
+        const tb_type result = rd_type_at(types, arity);
         for (int k = names->count - 1; k >= 0; --k) {
             const char *name = static_cast<const char *>(names->items[k]);
             if (result == TB_BOOLEAN) input_error("Booleans are not allowed as function return types\n");
             const bool known = sig_lookup(drv_signature, name) != 0;
             const int symbol = sig_declare(drv_signature, name, arity, SIG_FUNCTION, result);
             for (int i = 0; i < arity; ++i) {
-                const tb_type t = type_at(types, arity - 1 - i);
+                const tb_type t = rd_type_at(types, arity - 1 - i);
                 if (t == TB_BOOLEAN)
                     input_error("Booleans are not allowed as arguments for predicates and functions\n");
-                // A redeclaration must repeat the argument types as well as
-                // the arity and the result type.
-                if (known && sig_arg_type(drv_signature, symbol, i) != t)
-                    msg_error(QN_EXIT_INPUT, "Symbol %s has inconsistent type of argument %d (was %u, now %u).",
-                              name, i + 1, sig_arg_type(drv_signature, symbol, i), t);
-                sig_set_arg_type(drv_signature, symbol, i, t);
+                rd_set_arg_type(drv_signature, symbol, name, known, i, t);
             }
         }
     }
-    free_names(names);
+    rd_free_names(names);
     vec_free(types);
 }
 
@@ -100,7 +85,7 @@ void pb_declare_consts(vec *names) {
         if (sig_lookup(drv_signature, name) != 0) input_error("'", name, "' declared twice\n");
         sig_declare(drv_signature, name, 0, SIG_OBJECT_CONSTANT, TB_OBJECT);
     }
-    free_names(names);
+    rd_free_names(names);
 }
 
 void pb_define(const char *name, tb_type type, tb_term *body) {

@@ -7,12 +7,12 @@
 #include "frontend/test_script.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "frontend/input_reader.h"
+#include "frontend/reader_support.h"
 #include "frontend/test_script_reader.h"
 #include "terms/term_api.h"
 #include "terms/term_print.h"
@@ -49,30 +49,10 @@ Reader reader;
 
 constexpr const char *kModule = "frontend/test_script";
 
-tb_type type_at(const vec *types, int i) {
-    return static_cast<tb_type>(reinterpret_cast<std::uintptr_t>(types->items[i]));
-}
-
-void free_names(vec *names) {
-    for (int i = 0; i < names->count; ++i) std::free(names->items[i]);
-    vec_free(names);
-}
-
-// The interned nullary term of a symbol.
-tb_term *symbol_term(int symbol) { return tb_intern(reader.bank, tb_make_term(symbol, 0, 0)); }
+tb_term *symbol_term(int symbol) { return rd_symbol_term(reader.bank, symbol); }
 
 void enter_name(const char *name, tb_type type) {
     splay_str_insert(&reader.names, name, static_cast<long>(type), static_cast<long>(type));
-}
-
-// The value of a digit string, or -1 above INT_MAX.
-int read_number(const char *digits) {
-    long long v = 0;
-    for (const char *p = digits; *p; ++p) {
-        v = v * 10 + (*p - '0');
-        if (v > INT_MAX) return -1;
-    }
-    return static_cast<int>(v);
 }
 
 const char *const solver_names[] = {"no", "eq", "lp", "li", "lt", "nl"};
@@ -128,7 +108,7 @@ int pa_declared_type(const char *name, tb_type *type) {
 
 void pa_declare(vec *names, vec *types) {
     const int arity = types->count - 1;
-    const tb_type result = type_at(types, arity);
+    const tb_type result = rd_type_at(types, arity);
     std::uint32_t flags;
     if (arity == 0)
         flags = result == TB_BOOLEAN ? SIG_PREDICATE : result == TB_OBJECT ? 0 : SIG_THEORY_VAR;
@@ -138,18 +118,10 @@ void pa_declare(vec *names, vec *types) {
         const char *name = static_cast<const char *>(names->items[k]);
         const bool known = sig_lookup(reader.sig, name) != 0;
         const int symbol = sig_declare(reader.sig, name, arity, flags, result);
-        for (int i = 0; i < arity; ++i) {
-            const tb_type t = type_at(types, i);
-            // A repeated declaration must repeat the argument types too:
-            // terms built under the first one stay valid.
-            if (known && sig_arg_type(reader.sig, symbol, i) != t)
-                msg_error(QN_EXIT_INPUT, "Symbol %s has inconsistent type of argument %d (was %u, now %u).", name,
-                          i + 1, sig_arg_type(reader.sig, symbol, i), t);
-            sig_set_arg_type(reader.sig, symbol, i, t);
-        }
+        for (int i = 0; i < arity; ++i) rd_set_arg_type(reader.sig, symbol, name, known, i, rd_type_at(types, i));
         enter_name(name, result);
     }
-    free_names(names);
+    rd_free_names(names);
     vec_free(types);
 }
 
@@ -159,7 +131,7 @@ void pa_declare_consts(vec *names) {
         sig_declare(reader.sig, name, 0, SIG_OBJECT_CONSTANT, TB_OBJECT);
         enter_name(name, TB_OBJECT);
     }
-    free_names(names);
+    rd_free_names(names);
 }
 
 // ---- Names, applications and numbers ---------------------------------------
@@ -264,8 +236,7 @@ void pa_end_formula() {
 void pa_add_command(int solver, int command, tb_term *atom, pa_name digits) {
     int number = 0;
     if (digits.text) {
-        number = read_number(digits.text);
-        if (number < 0)
+        if (!rd_read_count(digits.text, &number))
             msg_error(QN_EXIT_INPUT, "Backtrack point %s out of range at line %d", digits.text, digits.line);
         std::free(digits.text);
     }

@@ -31,11 +31,11 @@
 }
 
 %code top {
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "frontend/input_reader.h"
+#include "frontend/reader_support.h"
 #include "frontend/test_script.h"
 #include "frontend/test_script_reader.h"
 #include "terms/term_api.h"
@@ -73,8 +73,6 @@ namespace {
 
 int pap_lex(PAP_STYPE *value);
 void pap_error(const char *message);
-
-void *type_item(tb_type t) { return reinterpret_cast<void *>(static_cast<std::uintptr_t>(t)); }
 
 const pa_name no_number = {nullptr, 0};
 
@@ -130,13 +128,13 @@ decl
 /* A plain type is a list of one; a function type lists the argument types
    in source order and the result type last. */
 type_spec
-    : type                          { $$ = list_of(type_item($1)); }
-    | type_product IMPLIES type     { $$ = $1; vec_push($$, type_item($3)); }
+    : type                          { $$ = list_of(rd_type_item($1)); }
+    | type_product IMPLIES type     { $$ = $1; vec_push($$, rd_type_item($3)); }
     ;
 
 type_product
-    : type                      { $$ = list_of(type_item($1)); }
-    | type_product '*' type     { $$ = $1; vec_push($$, type_item($3)); }
+    : type                      { $$ = list_of(rd_type_item($1)); }
+    | type_product '*' type     { $$ = $1; vec_push($$, rd_type_item($3)); }
     ;
 
 type

@@ -301,6 +301,102 @@ TEST(Reader, TypeErrorIsReportedAtTheOperatorPosition) {
     EXPECT_EQ(r.out, "");
 }
 
+// Every production that builds through a constructor records its own
+// position: the operator, the prefix operator, the name or the keyword. The
+// expected position is marked with a backquote in each formula; the
+// operands are built before the failing constructor and record positions of
+// their own, so a production that records none, or the wrong one, reports
+// another place.
+TEST(Reader, EveryOperatorReportsItsTypeErrorAtItsOwnPosition) {
+    const std::string prefix = "VAR p : BOOLEAN i : INTEGER r : REAL w : WORD(4) o : OBJECT f : INTEGER -> INTEGER\n"
+                               "FORMULA\n  ";
+    const std::vector<Case> cases = {
+        {"p `<-> i + 1", "A non-Boolean right-hand argument to '<->'"},
+        {"i + 1 `<-> p", "A non-Boolean left-hand argument to '<->'"},
+        {"p\n  `<-> i + 1", "A non-Boolean right-hand argument to '<->'"},
+        {"p `-> i + 1", "A non-Boolean right-hand argument to '->'"},
+        {"p `| i + 1", "A non-Boolean right-hand argument to '|'"},
+        {"p `xor i + 1", "A non-Boolean right-hand argument to 'xor'"},
+        {"p `& i + 1", "A non-Boolean right-hand argument to '&'"},
+        {"p `nand i + 1", "A non-Boolean right-hand argument to 'nand'"},
+        {"`NOT i + 1", "A non-Boolean argument to '!'"},
+        {"i `= r + 1", "Illegal argument types 'integer' and 'real' to '='"},
+        {"i + 1\n`= r", "Illegal argument types 'integer' and 'real' to '='"},
+        {"i `!= r + 1", "Illegal argument types 'integer' and 'real' to '='"},
+        {"i `<= r + 1", "Illegal argument types 'integer' and 'real' to '<='"},
+        {"i `< r + 1", "Illegal argument types 'integer' and 'real' to '<'"},
+        {"i `>= r + 1", "Illegal argument types 'integer' and 'real' to '>='"},
+        {"i `> r + 1", "Illegal argument types 'integer' and 'real' to '>'"},
+        {"p `+ -i > 0", "'+' cannot be applied to types 'boolean' and 'integer'"},
+        {"p `- -i > 0", "'-' cannot be applied to types 'boolean' and 'integer'"},
+        {"p `* -i > 0", "'*' cannot be applied to types 'boolean' and 'integer'"},
+        {"r `/ (1 - 1) > 0", "Division by zero attempted"},
+        {"`-(p & p) = i", "'-' cannot be applied to type 'boolean'"},
+        {"(i + 1) `>> 1 = i", "Rotating right on non-word argument"},
+        {"(i + 1) `<< 1 = i", "Rotating left on non-word argument"},
+        {"p `^ 2 > 0", "'^' cannot be applied to types 'boolean' and 'integer'"},
+        {"i + `zz > 0", "Variable/constant 'zz' undeclared"},
+        {"i + `f > 0", "'f' is not a variable or constant"},
+        {"`f(p & p) > 0", "Argument 1 to f has wrong type 'boolean', expected 'integer'"},
+        {"`f(1, 2 + 3) > 0", "Wrong number of arguments to f"},
+        {"`i[1:0] = w", "Subarray access on non-word argument"},
+        {"`w[4:0] = w", "Accessing bits 4...0 in word of width 4"},
+        {"`[i + 1] = w", "Word constructor operator cannot be applied to 'integer' (argument 1)"},
+        {"`ITE(i + 1, p, p)", "First argument to ITE is not Boolean"},
+        {"`ITE(p, p, i + 1)", "Types of then ('boolean') and else ('integer') arguments to ITE do not match"},
+        {"p & `FRAC(1, 0) > r", "Division by zero attempted"},
+    };
+    for (const Case &c : cases) {
+        const std::size_t mark = c.input.find('`');
+        ASSERT_NE(mark, std::string::npos) << c.input;
+        const std::string text = prefix + c.input.substr(0, mark) + c.input.substr(mark + 1);
+        const std::string before = prefix + c.input.substr(0, mark);
+        const int line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+        const int column = static_cast<int>(before.size() - before.rfind('\n') - 1);
+        ChildResult r = read_in_child(text);
+        EXPECT_EQ(r.exit_code, 2) << c.input;
+        EXPECT_EQ(r.err, "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + c.expected +
+                             "\nquennar: Syntax error\n")
+            << c.input;
+    }
+}
+
+// The first FORMULA section must be Boolean; a later one is the right-hand
+// argument of the conjunction that joins it, and fails as that argument, at
+// the position of its formula.
+TEST(Reader, ANonBooleanLaterSectionIsTheConjunctionsError) {
+    const std::vector<Case> cases = {
+        {"VAR x : INTEGER FORMULA x", "line 1, column 24: The formula of a FORMULA section is not Boolean\n"},
+        {"VAR x : INTEGER FORMULA TRUE FORMULA x + 1",
+         "line 1, column 37: A non-Boolean right-hand argument to '&'\n"},
+        {"VAR p : BOOLEAN x : INTEGER FORMULA p\nFORMULA (p & p) <-> p FORMULA\n  x * 2",
+         "line 3, column 2: A non-Boolean right-hand argument to '&'\n"},
+    };
+    for (const Case &c : cases) {
+        ChildResult r = read_in_child(c.input);
+        EXPECT_EQ(r.exit_code, 2) << c.input;
+        EXPECT_EQ(r.err, c.expected + "quennar: Syntax error\n") << c.input;
+    }
+}
+
+// A NUL byte inside a quoted name would cut the name short, so that two
+// names differing after it read as one: "a<NUL>x" & !"a<NUL>y" would be
+// unsatisfiable. It is an unknown character, on its line.
+TEST(Reader, ANulInsideAQuotedNameIsAnUnknownCharacter) {
+    using namespace std::string_literals;
+    const std::vector<Case> cases = {
+        {"VAR \"a\0x\", \"a\0y\" : BOOLEAN FORMULA \"a\0x\" & !\"a\0y\""s,
+         "\nError: unknown character at line 1 near .\n"},
+        {"VAR p : BOOLEAN\nFORMULA p &\n \"\0\""s, "\nError: unknown character at line 3 near .\n"},
+    };
+    for (const Case &c : cases) {
+        ChildResult r = read_in_child(c.input);
+        EXPECT_EQ(r.exit_code, 255) << c.input;
+        EXPECT_EQ(r.err, c.expected) << c.input;
+        EXPECT_EQ(r.out, "") << c.input;
+    }
+}
+
 TEST(Reader, DeclarationAndDefinitionErrorsArePositioned) {
     const std::vector<Case> cases = {
         {"FORMULA x > 0", "line 1, column 8: Variable/constant 'x' undeclared\n"},
@@ -319,9 +415,6 @@ TEST(Reader, DeclarationAndDefinitionErrorsArePositioned) {
         {"VAR x : REAL FORMULA x > 1 / 0", "line 1, column 27: Division by zero attempted\n"},
         {"VAR x : REAL FORMULA x > 1 / FRAC(0, 3)", "line 1, column 27: Division by zero attempted\n"},
         {"VAR x : REAL FORMULA x > FRAC(1, 00)", "line 1, column 25: Division by zero attempted\n"},
-        {"VAR x : INTEGER FORMULA x", "line 1, column 24: The formula of a FORMULA section is not Boolean\n"},
-        {"VAR x : INTEGER FORMULA TRUE FORMULA x + 1",
-         "line 1, column 37: The formula of a FORMULA section is not Boolean\n"},
         {"VAR w : WORD(0)", "line 1, column 8: Word width 0 is out of range (1 to 65535)\n"},
         {"VAR w : WORD(65536)", "line 1, column 8: Word width 65536 is out of range (1 to 65535)\n"},
         {"VAR w : WORD(8) FORMULA w[8:0] = w", "line 1, column 24: Accessing bits 8...0 in word of width 8\n"},

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,9 @@ TEST(Scanner, UnknownCharactersEndTheRunWithStatus255) {
         {"x ~y", "\nError: unknown character at line 1 near ~.\n"},
         {"\xC3\xA9", "\nError: unknown character at line 1 near \xC3.\n"},
         {std::string("a\0b", 3), std::string("\nError: unknown character at line 1 near .\n")},
+        // A NUL inside a quoted name would cut the name short.
+        {std::string("\"a\0x\"", 5), "\nError: unknown character at line 1 near .\n"},
+        {std::string("x\n\n\"ab \0", 8), "\nError: unknown character at line 3 near .\n"},
     };
     for (const Case &c : cases) {
         ChildResult r = scan_in_child(c.input);
@@ -167,6 +172,28 @@ TEST(Scanner, UnknownCharactersEndTheRunWithStatus255) {
         EXPECT_EQ(r.err, c.err) << c.input;
         EXPECT_EQ(r.out, "") << c.input;
     }
+}
+
+// The scanner rescans a token after every read that happens inside it, so
+// the reads must grow with the token for a long one to cost time linear in
+// its length (with fixed reads, 2 M characters take about 3 s each).
+TEST(Scanner, LongTokensAreScannedInLinearTime) {
+    const std::size_t n = 2u << 20;
+    const std::string text = std::string(n, 'a') + " " + std::string(n, '7') + "\n#" + std::string(n, 'c') +
+                             "\n\"" + std::string(n, ' ') + "\" 1." + std::string(n, '5') + " z";
+    ChildResult r = run_in_child([&] {
+        rlimit cpu = {4, 4};
+        setrlimit(RLIMIT_CPU, &cpu);
+        for (const Token &t : scan(text))
+            std::printf("%d %zu %d %d\n", t.code, t.text.size(), t.line, t.column);
+    });
+    EXPECT_EQ(r.exit_code, 0) << "killed by the time limit or failed: " << r.err;
+    const std::string columns_after = std::to_string(n + 3);
+    EXPECT_EQ(r.out, std::to_string(PB_IDENT) + " " + std::to_string(n) + " 1 0\n" +
+                         std::to_string(PB_INTNUM) + " " + std::to_string(n) + " 1 " + std::to_string(n + 1) + "\n" +
+                         std::to_string(PB_IDENT) + " " + std::to_string(n + 2) + " 3 0\n" +
+                         std::to_string(PB_DECNUM) + " " + std::to_string(n + 2) + " 3 " + columns_after + "\n" +
+                         std::to_string(PB_IDENT) + " 1 3 " + std::to_string(2 * n + 6) + "\n");
 }
 
 TEST(Scanner, EndOfInputHasEmptyTokenText) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <gmp.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "../support/capture.h"
@@ -396,6 +397,7 @@ TEST(TestScript, NameAndTypeChecks) {
 }
 
 TEST(TestScript, SyntaxErrorsEndTheRunWithStatus255) {
+    using namespace std::string_literals;
     auto parse_error = [](int line, const std::string &near) {
         return "\nError: parse error at line " + std::to_string(line) + " near " + near + ".\n";
     };
@@ -420,6 +422,11 @@ TEST(TestScript, SyntaxErrorsEndTheRunWithStatus255) {
         {"VAR p : BOOLEAN FORMULA p \xff p", 255, parse_error(1, "\xff")},
         {std::string("VAR p : BOOLEAN FORMULA p\n\0 | p", 31), 255,
          "\nError: invalid character at line 2 near .\n"},
+        // A NUL inside a quoted name would cut it short: "a<NUL>x" and
+        // "a<NUL>y" would be one name.
+        {"VAR \"a\0x\", \"a\0y\" : BOOLEAN FORMULA \"a\0x\" | \"a\0y\""s, 255,
+         "\nError: invalid character at line 1 near .\n"},
+        {"VAR p : BOOLEAN\n\nFORMULA p | \"\0\""s, 255, "\nError: invalid character at line 3 near .\n"},
         // The error is found before the name check of the term before it.
         {"VAR f : INTEGER -> INTEGER\nFORMULA f }", 255, parse_error(2, "}")},
     });
@@ -453,6 +460,29 @@ TEST(TestScript, DeepNestingUpToTheStackLimit) {
         [] { Script s("VAR f : INTEGER -> INTEGER FORMULA f(1" + repeated(", 1", 599999) + ") = 1"); });
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err, "quennar: Wrong number of arguments to f at line 1\n");
+}
+
+// Reads grow with a long token, so that scanning it takes time linear in
+// its length (with fixed reads, 2 M characters take about 3 s each).
+TEST(TestScript, LongTokensAreReadInLinearTime) {
+    const std::size_t n = 2u << 20;
+    const std::string name = std::string(n, 'x');
+    const std::string quoted = "\"" + std::string(n, ' ') + "\"";
+    const std::string text = "VAR " + name + ", " + quoted + " : INTEGER\n#" + std::string(n, 'c') +
+                             "\nFORMULA " + quoted + " = " + name + "\nTEST LP : SET_BT(" + std::string(n, '0') +
+                             "7)\n";
+    ChildResult r = run_in_child([&] {
+        rlimit cpu = {4, 4};
+        setrlimit(RLIMIT_CPU, &cpu);
+        Script s(text);
+        const tb_term *atom = tb_term_at(s.bank, 1);
+        const std::size_t a = std::strlen(sig_name(s.sig, atom->args[0]->symbol));
+        const std::size_t b = std::strlen(sig_name(s.sig, atom->args[1]->symbol));
+        std::printf("%d %d %d %zu %zu\n", s.commands->count, s.command(0).number, solver_num_atoms(s.solver),
+                    std::min(a, b), std::max(a, b));
+    });
+    EXPECT_EQ(r.exit_code, 0) << "killed by the time limit or failed: " << r.err;
+    EXPECT_EQ(r.out, "1 7 1 " + std::to_string(n) + " " + std::to_string(n + 2) + "\n");
 }
 
 TEST(TestScript, AReadErrorOfTheScriptEndsTheRun) {

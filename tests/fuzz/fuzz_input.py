@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""Mutation fuzzing of quennar's input language.
+
+Makes COUNT mutants of the sample inputs (examples/*.qn by default) and runs
+quennar on each, with a time limit per run that kills the run's whole process
+group. A run fails when it ends by a signal, does not end within the limit,
+or prints a sanitizer report (AddressSanitizer, LeakSanitizer or
+UndefinedBehaviorSanitizer) on standard error. Any exit status is accepted
+otherwise: a mutant is usually not a valid input, and refusing it is the
+right answer.
+
+Mutant i of a run with seed S is made by its own generator seeded from (S, i)
+alone, so a failing mutant is remade by `--seed S --first i --count 1`,
+whatever the number of jobs. Failing mutants are written to the --out folder
+with the run's standard error.
+
+Mutations: byte flips, inserted bytes (NUL and carriage return included),
+inserted and replaced tokens of the language (numerals and operators often by
+others of their kind, which keeps more mutants valid), deletions, duplicated ranges,
+splices of two samples, long tokens (identifiers, numerals, comments, quoted
+names, blanks), deep nesting, and very large numbers and word widths.
+
+Usage: fuzz_input.py QUENNAR [--count N] [--seed S] [--first I] [--jobs J]
+                     [--timeout SECONDS] [--out DIR] [--examples DIR]
+Exit status: 0 when no run failed, 1 otherwise.
+"""
+import argparse
+import concurrent.futures
+import glob
+import os
+import random
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_EXAMPLES = os.path.join(HERE, "..", "..", "examples")
+
+SANITIZER_MARKS = (b"ERROR: AddressSanitizer", b"ERROR: LeakSanitizer", b"runtime error:",
+                   b"SUMMARY: UndefinedBehaviorSanitizer", b"SUMMARY: AddressSanitizer")
+
+KEYWORDS = ["VAR", "var", "DEFINE", "CONST", "FORMULA", "INTEGER", "WORD", "BOOLEAN", "REAL", "OBJECT",
+            "ITE", "FRAC", "TRUE", "FALSE", "AND", "OR", "NOT", "XOR", "NAND", "IFF", "IMPLIES", "Var"]
+OPERATORS = [":=", "<=", ">=", "!=", "<>", "->", "<->", "&", "|", "!", "=", ">>", "<<", "<", ">", "+", "-",
+             "*", "/", "^", "(", ")", ",", ":", "[", "]", "{", "}", "#", ".", "\""]
+NUMBERS = ["0", "1", "2", "7", "00", "1.5", "0.0", "65535", "65536", "2147483647", "2147483648",
+           "4294967296", "9223372036854775808", "99999999999999999999999999"]
+SNIPPETS = ["WORD(1)", "WORD(0)", "WORD(64)", "WORD(65535)", "WORD(100000)", "FRAC(1, 0)", "FRAC(0, 3)",
+            "x / 0", "ITE(TRUE, 1, 2)", "[TRUE]", "[TRUE, FALSE]", "w[0:0]", "w[7:0]", "w[0:7]",
+            "f(x)", "f()", "f(x, x)", "VAR z : INTEGER ", "VAR b : BOOLEAN ", "FORMULA TRUE ",
+            "FORMULA ", "DEFINE d : INTEGER := 1 ", "CONST k ", "VAR g : INTEGER -> INTEGER ",
+            "VAR h : WORD(8) -> INTEGER ", "VAR o : OBJECT ", "\"q r\"", " ^ 2", " ^ 0", " >> 3", " << 9"]
+TOKEN = re.compile(rb'"[^"\n]*"|[A-Za-z_][A-Za-z0-9_.]*|[0-9]+(?:\.[0-9]+)?|:=|<->|<=|>=|!=|<>|->|>>|<<|\S')
+
+
+def mutate(rng, data, samples):
+    """One mutation of `data` (bytes)."""
+    n = len(data)
+    pos = rng.randint(0, n)
+    kind = rng.randrange(16)
+    if kind == 0 and n:  # flip bits of a byte
+        i = rng.randrange(n)
+        return data[:i] + bytes([data[i] ^ (1 << rng.randrange(8))]) + data[i + 1:]
+    if kind == 1:  # insert a byte, NUL and carriage return among them
+        b = rng.choice([0, 0, 13, 9, 10, 34, 35, 127, 255, rng.randrange(256)])
+        return data[:pos] + bytes([b]) + data[pos:]
+    if kind == 2:  # insert a token
+        tok = rng.choice(KEYWORDS + OPERATORS + NUMBERS + SNIPPETS)
+        return data[:pos] + b" " + tok.encode() + b" " + data[pos:]
+    if kind == 3 and n:  # delete a range
+        i = rng.randrange(n)
+        return data[:i] + data[i + rng.randint(1, 24):]
+    if kind == 4 and n:  # duplicate a range somewhere else
+        i = rng.randrange(n)
+        chunk = data[i:i + rng.randint(1, 64)]
+        return data[:pos] + chunk + data[pos:]
+    if kind == 5:  # splice with another sample
+        other = rng.choice(samples)
+        j = rng.randint(0, len(other))
+        return data[:pos] + other[j:]
+    if kind == 6:  # a long token
+        length = rng.choice([1000, 70000, 300000, 2000000]) if rng.random() < 0.2 else rng.randint(100, 5000)
+        tok = rng.choice([b"a" * length, b"7" * length, b"#" + b"c" * length + b"\n",
+                          b"\"" + b"q" * length + b"\"", b" " * length, b"\n" * length,
+                          b"1." + b"5" * length, b"x" * length + b"\0"])
+        return data[:pos] + b" " + tok + b" " + data[pos:]
+    if kind == 7:  # NUL bytes, inside a quoted name or anywhere
+        if rng.random() < 0.5:
+            return data[:pos] + b"\"a\0b\"" + data[pos:]
+        return data[:pos] + b"\0" * rng.randint(1, 3) + data[pos:]
+    if kind in (8, 14, 15):  # replace a token by another one
+        toks = list(TOKEN.finditer(data))
+        if toks:
+            m = rng.choice(toks)
+            names = [t.group() for t in toks]
+            new = rng.choice(names) if rng.random() < 0.4 else \
+                rng.choice(KEYWORDS + OPERATORS + NUMBERS + SNIPPETS).encode()
+            return data[:m.start()] + new + data[m.end():]
+    if kind == 9:  # deep nesting around a piece of the input
+        depth = rng.choice([10, 100, 3000, 12000])
+        opener = rng.choice([b"(", b"NOT ", b"- ", b"[", b"ITE(TRUE, "])
+        closer = {b"(": b")", b"NOT ": b"", b"- ": b"", b"[": b"]", b"ITE(TRUE, ": b", FALSE)"}[opener]
+        end = rng.randint(pos, n)
+        return data[:pos] + opener * depth + data[pos:end] + closer * depth + data[end:]
+    if kind == 10:  # a very large number or width
+        toks = [m for m in re.finditer(rb"[0-9]+", data)]
+        big = rng.choice([b"9" * rng.randint(20, 3000), b"4294967297", b"65537", b"18446744073709551617"])
+        if toks:
+            m = rng.choice(toks)
+            return data[:m.start()] + big + data[m.end():]
+        return data[:pos] + big + data[pos:]
+    if kind == 11:  # a long chain of one operator
+        count = rng.choice([10, 500, 6000])
+        op = rng.choice([b" & TRUE", b" | FALSE", b" + 1", b" * 2", b" -> TRUE", b" <-> TRUE", b" >> 1"])
+        return data[:pos] + op * count + data[pos:]
+    if kind == 12:  # a numeral or an operator for another of its kind, which keeps more mutants valid
+        toks = list(re.finditer(rb"[0-9]+(?:\.[0-9]+)?|<->|->|<=|>=|!=|[-+*&|<>=]", data))
+        if toks:
+            m = rng.choice(toks)
+            if m.group()[:1].isdigit():
+                new = rng.choice([b"0", b"1", b"2", b"3", b"10", b"255", b"0.5", b"1.25", b"100000"])
+            elif m.group() in (b"&", b"|", b"->", b"<->"):
+                new = rng.choice([b"&", b"|", b"->", b"<->", b"XOR", b"NAND"])
+            elif m.group() in (b"+", b"-", b"*"):
+                new = rng.choice([b"+", b"-", b"*"])
+            else:
+                new = rng.choice([b"=", b"!=", b"<", b"<=", b">", b">="])
+            return data[:m.start()] + new + data[m.end():]
+    if kind == 13 and n:  # truncate
+        return data[:pos]
+    return data
+
+
+def make_mutant(seed, index, samples):
+    rng = random.Random(seed * 1000003 + index)
+    data = rng.choice(samples)
+    for _ in range(rng.choice([1, 1, 2, 3, 4, 6])):
+        data = mutate(rng, data, samples)
+    return data
+
+
+# The process groups of the runs under way, so that a fuzzer that is stopped
+# stops them too.
+RUNNING = set()
+RUNNING_LOCK = threading.Lock()
+
+
+def stop_all(signum, _frame):
+    with RUNNING_LOCK:
+        for pid in RUNNING:
+            try:
+                os.killpg(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+    sys.stderr.write("fuzzer stopped by signal %d\n" % signum)
+    os._exit(128 + signum)
+
+
+def run_one(quennar, data, timeout, workdir, options):
+    """(failure reason or None, exit status, standard error)."""
+    path = os.path.join(workdir, "input.qn")
+    with open(path, "wb") as f:
+        f.write(data)
+    with RUNNING_LOCK:
+        p = subprocess.Popen([quennar] + options + [path], cwd=workdir, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
+        RUNNING.add(p.pid)
+    try:
+        _, err = p.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        _, err = p.communicate()
+        return "hang", None, err
+    finally:
+        # Nothing the run started may outlive it.
+        with RUNNING_LOCK:
+            RUNNING.discard(p.pid)
+            try:
+                os.killpg(p.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+    if any(mark in err for mark in SANITIZER_MARKS):
+        return "sanitizer", p.returncode, err
+    if p.returncode < 0:
+        return "signal %d" % -p.returncode, p.returncode, err
+    return None, p.returncode, err
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("quennar")
+    ap.add_argument("--count", type=int, default=2000)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--first", type=int, default=0)
+    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--timeout", type=float, default=20.0)
+    ap.add_argument("--out", default=None)
+    ap.add_argument("--examples", default=DEFAULT_EXAMPLES)
+    args = ap.parse_args()
+    quennar = os.path.abspath(args.quennar)
+    samples = [open(p, "rb").read() for p in sorted(glob.glob(os.path.join(args.examples, "*.qn")))]
+    if not samples:
+        print("no samples in " + args.examples, file=sys.stderr)
+        return 2
+    for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, stop_all)
+    os.environ.setdefault("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0")
+    os.environ.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
+
+    def job(index):
+        data = make_mutant(args.seed, index, samples)
+        # Every fourth mutant runs with purification instead of function removal.
+        options = ["-output_level=0"] + (["-NO"] if index % 4 == 3 else [])
+        with tempfile.TemporaryDirectory(prefix="quennar-fuzz-") as work:
+            reason, status, err = run_one(quennar, data, args.timeout, work, options)
+        return index, data, options, reason, status, err
+
+    statuses, failures = {}, []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        for index, data, options, reason, status, err in pool.map(
+                job, range(args.first, args.first + args.count)):
+            key = reason or "exit %d" % status
+            statuses[key] = statuses.get(key, 0) + 1
+            if reason:
+                failures.append(index)
+                print("FAIL mutant %d (%s) %s: %s" % (index, " ".join(options), reason,
+                                                     err.decode("utf-8", "replace")[:300].strip()))
+                if args.out:
+                    os.makedirs(args.out, exist_ok=True)
+                    with open(os.path.join(args.out, "mutant_%d.qn" % index), "wb") as f:
+                        f.write(data)
+                    with open(os.path.join(args.out, "mutant_%d.err" % index), "wb") as f:
+                        f.write(" ".join(options).encode() + b"\n" + err)
+    print("mutants: %d (seed %d, from %d); " % (args.count, args.seed, args.first) +
+          ", ".join("%s: %d" % (k, statuses[k]) for k in sorted(statuses)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
