@@ -5,10 +5,12 @@
 // Usage: sat_bench [--quick] [--only TEXT]
 //   --quick: small sizes, one seed each; --only: just the problems whose name
 //   contains TEXT.
-// Prints one line per problem and totals: time, conflicts, propagations and
-// propagations per second. The problems are generated deterministically, so
-// the search (and every count) is the same on every run; only times vary.
-#include <chrono>
+// Prints one line per problem and totals: CPU time, conflicts, propagations
+// and propagations per CPU second. CPU time of the process (not wall-clock
+// time) keeps the rates comparable on a loaded machine. The problems are
+// generated deterministically, so the search (and every count) is the same on
+// every run; only times vary.
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,11 +37,18 @@ struct Totals {
 
 const char *only_filter = nullptr;
 
+// CPU seconds used by this process so far.
+double cpu_seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 void run(const std::string &name, const Cnf &cnf, Totals &family) {
     if (only_filter && name.find(only_filter) == std::string::npos) return;
     int vars = cnf_vars(cnf);
     solver_options *o = solver_options_new();
-    auto start = std::chrono::steady_clock::now();
+    double start = cpu_seconds();
     bool sat;
     long long props, conflicts;
     {
@@ -58,9 +67,9 @@ void run(const std::string &name, const Cnf &cnf, Totals &family) {
         props = s.propagations();
         conflicts = s.conflicts();
     }
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double secs = cpu_seconds() - start;
     std::free(o);
-    std::printf("%-28s %-5s %9.3f s %10lld conflicts %12lld props %8.2f Mprops/s\n", name.c_str(),
+    std::printf("%-28s %-5s %9.3f s cpu %10lld conflicts %12lld props %8.2f Mprops/s\n", name.c_str(),
                 sat ? "SAT" : "UNSAT", secs, conflicts, props, props / secs / 1e6);
     std::fflush(stdout);
     family.seconds += secs;
@@ -70,7 +79,7 @@ void run(const std::string &name, const Cnf &cnf, Totals &family) {
 
 void summary(const char *family, const Totals &t) {
     if (t.seconds == 0) return;
-    std::printf("== %-25s %9.3f s %10lld conflicts %12lld props %8.2f Mprops/s\n", family, t.seconds, t.conflicts,
+    std::printf("== %-25s %9.3f s cpu %10lld conflicts %12lld props %8.2f Mprops/s\n", family, t.seconds, t.conflicts,
                 t.propagations, t.propagations / t.seconds / 1e6);
 }
 
