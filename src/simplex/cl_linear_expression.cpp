@@ -4,24 +4,31 @@
 #include <ostream>
 
 #include "simplex/cl_errors.h"
+#include "simplex/cl_rational.h"
 #include "simplex/cl_tableau.h"
 
 namespace {
 
-// r := a * b and r += a, in place for rationals so that the pivoting loops
-// reuse the limbs of their operands instead of allocating temporaries.
+// r := a * b, r += a and r += a * b (t scratch), in place, so that the
+// pivoting loops reuse the limbs of their operands instead of allocating
+// temporaries; integral rationals take the numerator-only path.
 template <class T>
 inline void mul_to(T &r, const T &a, const T &b) {
     r = a * b;
 }
-inline void mul_to(mpq_class &r, const mpq_class &a, const mpq_class &b) {
-    mpq_mul(r.get_mpq_t(), a.get_mpq_t(), b.get_mpq_t());
-}
+inline void mul_to(mpq_class &r, const mpq_class &a, const mpq_class &b) { clq::mul(r, a, b); }
 template <class T>
 inline void add_to(T &r, const T &a) {
     r += a;
 }
-inline void add_to(mpq_class &r, const mpq_class &a) { mpq_add(r.get_mpq_t(), r.get_mpq_t(), a.get_mpq_t()); }
+inline void add_to(mpq_class &r, const mpq_class &a) { clq::add(r, a); }
+template <class T>
+inline void addmul_to(T &r, const T &a, const T &b, T &) {
+    r += a * b;
+}
+inline void addmul_to(mpq_class &r, const mpq_class &a, const mpq_class &b, mpq_class &t) {
+    clq::addmul(r, a, b, t);
+}
 
 template <class Term>
 inline bool term_before(const Term &t, const ClVariable &v) {
@@ -72,8 +79,8 @@ const T &ClGenericLinearExpression<T>::CoefficientFor(ClVariable v) const {
 
 template <class T>
 ClGenericLinearExpression<T> &ClGenericLinearExpression<T>::ScaleBy(const T &x) {
-    constant_ *= x;
-    for (Term &t : terms_) t.coeff *= x;
+    mul_to(constant_, constant_, x);
+    for (Term &t : terms_) mul_to(t.coeff, t.coeff, x);
     return *this;
 }
 
@@ -122,14 +129,14 @@ ClGenericLinearExpression<T> &ClGenericLinearExpression<T>::AddVariable(ClVariab
 // into the gaps, and a last pass drops the terms that became 0.
 template <class T>
 void ClGenericLinearExpression<T>::AddTermsScaled(const TermList &src, const T &n, ClVariable subject,
-                                                  ClTableau *tableau) {
+                                                  ClTableau *tableau, ClExpressionScratch<T> &scratch) {
     if (src.empty()) return;
     if (&src == &terms_) {
         const TermList copy(src);
-        AddTermsScaled(copy, n, subject, tableau);
+        AddTermsScaled(copy, n, subject, tableau, scratch);
         return;
     }
-    static T prod;
+    T &prod = scratch.prod;
     if (src.size() <= 2 || sgn(n) == 0) {
         for (const Term &s : src) {
             mul_to(prod, n, s.coeff);
@@ -137,15 +144,15 @@ void ClGenericLinearExpression<T>::AddTermsScaled(const TermList &src, const T &
         }
         return;
     }
-    static std::vector<ClVariable> zeroed;
+    std::vector<ClVariable> &zeroed = scratch.zeroed;
     zeroed.clear();
     std::size_t new_count = 0;
     auto it = terms_.begin();
+    const auto end = terms_.end();
     for (const Term &s : src) {
-        while (it != terms_.end() && it->var < s.var) ++it;
-        if (it != terms_.end() && it->var == s.var) {
-            mul_to(prod, n, s.coeff);
-            add_to(it->coeff, prod);
+        while (it != end && it->var < s.var) ++it;
+        if (it != end && it->var == s.var) {
+            addmul_to(it->coeff, n, s.coeff, prod);
             if (sgn(it->coeff) == 0) {
                 zeroed.push_back(s.var);
                 if (tableau) tableau->RecordTermRemoved(s.var, subject);
@@ -194,12 +201,25 @@ void ClGenericLinearExpression<T>::AddTermsScaled(const TermList &src, const T &
 }
 
 template <class T>
+void ClGenericLinearExpression<T>::AddScaledImpl(const ClGenericLinearExpression &e, const T &n, ClVariable subject,
+                                                 ClTableau *tableau, ClExpressionScratch<T> &scratch) {
+    addmul_to(constant_, n, e.constant_, scratch.prod);
+    AddTermsScaled(e.terms_, n, subject, tableau, scratch);
+}
+
+template <class T>
 ClGenericLinearExpression<T> &ClGenericLinearExpression<T>::AddExpression(const ClGenericLinearExpression &e,
                                                                           const T &n) {
-    T prod;
-    mul_to(prod, n, e.constant_);
-    add_to(constant_, prod);
-    AddTermsScaled(e.terms_, n, clvNil, nullptr);
+    ClExpressionScratch<T> scratch;
+    AddScaledImpl(e, n, clvNil, nullptr, scratch);
+    return *this;
+}
+
+template <class T>
+ClGenericLinearExpression<T> &ClGenericLinearExpression<T>::AddExpression(const ClGenericLinearExpression &e,
+                                                                          const T &n,
+                                                                          ClExpressionScratch<T> &scratch) {
+    AddScaledImpl(e, n, clvNil, nullptr, scratch);
     return *this;
 }
 
@@ -207,24 +227,20 @@ template <class T>
 ClGenericLinearExpression<T> &ClGenericLinearExpression<T>::AddExpression(const ClGenericLinearExpression &e,
                                                                           const T &n, ClVariable subject,
                                                                           ClTableau &tableau) {
-    T prod;
-    mul_to(prod, n, e.constant_);
-    add_to(constant_, prod);
-    AddTermsScaled(e.terms_, n, subject, &tableau);
+    AddScaledImpl(e, n, subject, &tableau, tableau.Scratch());
     return *this;
 }
 
 template <class T>
 void ClGenericLinearExpression<T>::ReplaceVariable(ClVariable v, const ClGenericLinearExpression &e,
                                                    ClVariable subject, ClTableau &tableau) {
-    static T m, prod;
     auto it = Find(v);
     if (it == terms_.end()) return;
-    m = it->coeff;
+    ClExpressionScratch<T> &scratch = tableau.Scratch();
+    T &m = scratch.factor;
+    m.swap(it->coeff);
     terms_.erase(it);
-    mul_to(prod, m, e.constant_);
-    add_to(constant_, prod);
-    AddTermsScaled(e.terms_, m, subject, &tableau);
+    AddScaledImpl(e, m, subject, &tableau, scratch);
 }
 
 template <class T>

@@ -42,6 +42,15 @@ struct ClTerm {
     }
 };
 
+// Scratch numbers and lists of the merging operations. A tableau owns one
+// for the rows it holds; the operations without a tableau use their own.
+template <class T>
+struct ClExpressionScratch {
+    T prod;
+    T factor;
+    std::vector<ClVariable> zeroed;
+};
+
 template <class T>
 class ClGenericLinearExpression {
 public:
@@ -67,6 +76,9 @@ public:
     ClGenericLinearExpression &AddExpression(const ClGenericLinearExpression &e, const T &n);
     ClGenericLinearExpression &AddExpression(const ClGenericLinearExpression &e, const T &n, ClVariable subject,
                                              ClTableau &tableau);
+    // The form without reports, working in the caller's scratch.
+    ClGenericLinearExpression &AddExpression(const ClGenericLinearExpression &e, const T &n,
+                                             ClExpressionScratch<T> &scratch);
     // Substitutes e for the term v (which must be present); reports the
     // terms it adds and removes, but not the removal of v itself.
     void ReplaceVariable(ClVariable v, const ClGenericLinearExpression &e, ClVariable subject, ClTableau &tableau);
@@ -119,8 +131,11 @@ private:
     typename TermList::iterator Find(ClVariable v);
     // this += n * e's terms (not its constant), with reports when tableau
     // is not null.
-    void AddTermsScaled(const TermList &src, const T &n, ClVariable subject, ClTableau *tableau);
+    void AddTermsScaled(const TermList &src, const T &n, ClVariable subject, ClTableau *tableau,
+                        ClExpressionScratch<T> &scratch);
     void AddVariableImpl(ClVariable v, const T &a, ClVariable subject, ClTableau *tableau);
+    void AddScaledImpl(const ClGenericLinearExpression &e, const T &n, ClVariable subject, ClTableau *tableau,
+                       ClExpressionScratch<T> &scratch);
 
     T constant_;
     TermList terms_;

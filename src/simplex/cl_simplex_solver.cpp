@@ -5,36 +5,25 @@
 
 #include <ostream>
 
+#include "simplex/cl_rational.h"
 #include "util/msg.h"
 
 namespace {
-
-// Scratch numbers of the ratio tests, reused across calls so that the
-// pivoting loops allocate nothing of their own.
-struct RatioScratch {
-    mpq_class ratio;
-    mpq_class best;
-};
-
-RatioScratch &ratio_scratch() {
-    static RatioScratch s;
-    return s;
-}
 
 // The ratio test over a column: of the basic variables in `basics` that
 // `eligible` accepts and whose rows give `var` a negative coefficient k, the
 // one whose row constant c makes -c/k least (on a tie the first in the
 // set's order); nil when there is none.
 template <class Eligible>
-ClVariable least_ratio_row(const ClTableau &tableau, const ClVarSet &basics, ClVariable var, Eligible eligible) {
-    RatioScratch &s = ratio_scratch();
+ClVariable least_ratio_row(const ClTableau &tableau, ClRatioScratch &s, const ClVarSet &basics, ClVariable var,
+                           Eligible eligible) {
     ClVariable least;
     for (ClVariable b : basics) {
         if (!eligible(b)) continue;
         const ClLinearExpression *row = tableau.RowExpression(b);
         const mpq_class &k = row->CoefficientFor(var);
         if (sgn(k) >= 0) continue;
-        mpq_div(s.ratio.get_mpq_t(), row->Constant().get_mpq_t(), k.get_mpq_t());
+        clq::div(s.ratio, row->Constant(), k);
         mpq_neg(s.ratio.get_mpq_t(), s.ratio.get_mpq_t());
         if (least.IsNil() || s.ratio < s.best) {
             s.best.swap(s.ratio);
@@ -153,7 +142,7 @@ ClLinearExpression *ClSimplexSolver::MakeRowExpression(ClConstraint *c, ClVariab
     auto *expr = new ClLinearExpression(cexpr->Constant());
     for (const auto &t : cexpr->Terms()) {
         if (const ClLinearExpression *row = RowExpression(t.var))
-            expr->AddExpression(*row, t.coeff);
+            expr->AddExpression(*row, t.coeff, Scratch());
         else
             expr->AddVariable(t.var, t.coeff);
     }
@@ -338,7 +327,7 @@ void ClSimplexSolver::Optimize(ClVariable zVar) {
         ClVariable exitVar;
         auto col = columns.find(entryVar);
         if (col != columns.end())
-            exitVar = least_ratio_row(*this, col->second, entryVar, [](ClVariable b) { return b->IsPivotable(); });
+            exitVar = least_ratio_row(*this, ratio_, col->second, entryVar, [](ClVariable b) { return b->IsPivotable(); });
         if (exitVar.IsNil()) throw ExCLInternalError("objective function is unbounded!");
         Pivot(entryVar, exitVar);
     }
@@ -354,7 +343,7 @@ void ClSimplexSolver::Pivot(ClVariable entryVar, ClVariable exitVar) {
 
 void ClSimplexSolver::DualSimplex() {
     const ClLinearExpression *zRow = RowExpression(_objectiveVar);
-    RatioScratch &s = ratio_scratch();
+    ClRatioScratch &s = ratio_;
     while (!infeasibleRows.empty()) {
         ClVariable exitVar = infeasibleRows.front();
         infeasibleRows.pop_front();
@@ -363,7 +352,7 @@ void ClSimplexSolver::DualSimplex() {
         ClVariable entryVar;
         for (const auto &t : expr->Terms()) {
             if (sgn(t.coeff) <= 0 || !t.var->IsPivotable()) continue;
-            mpq_div(s.ratio.get_mpq_t(), zRow->CoefficientFor(t.var).get_mpq_t(), t.coeff.get_mpq_t());
+            clq::div(s.ratio, zRow->CoefficientFor(t.var), t.coeff);
             if (entryVar.IsNil() || s.ratio < s.best) {
                 s.best.swap(s.ratio);
                 entryVar = t.var;
@@ -452,15 +441,15 @@ void ClSimplexSolver::DoRemoveConstraint(ClConstraint *c, bool optimize) {
                 }
             }
             if (exitVar.IsNil())
-                exitVar = least_ratio_row(*this, col->second, marker,
+                exitVar = least_ratio_row(*this, ratio_, col->second, marker,
                                           [](ClVariable b) { return b->IsSignRestricted(); });
             if (exitVar.IsNil()) {
-                RatioScratch &s = ratio_scratch();
+                ClRatioScratch &s = ratio_;
                 for (ClVariable b : col->second) {
                     if (!b->IsSignRestricted()) continue;
                     const ClLinearExpression *row = RowExpression(b);
                     const mpq_class &k = row->CoefficientFor(marker);
-                    mpq_div(s.ratio.get_mpq_t(), row->Constant().get_mpq_t(), k.get_mpq_t());
+                    clq::div(s.ratio, row->Constant(), k);
                     if (exitVar.IsNil() || s.ratio < s.best) {
                         s.best.swap(s.ratio);
                         exitVar = b;

@@ -50,6 +50,13 @@ struct ClEditEntry {
     mpq_class previousConstant;
 };
 
+// Scratch numbers of the ratio tests, one set per solver, reused across
+// calls so that the pivoting loops allocate nothing of their own.
+struct ClRatioScratch {
+    mpq_class ratio;
+    mpq_class best;
+};
+
 class ClSimplexSolver : public ClSolver, public ClTableau {
 public:
     using ConstraintToVarSet = std::unordered_map<ClConstraint *, ClVarSet>;
@@ -172,6 +179,7 @@ private:
     // the failed constraint is removed.
     ClVariable _failedArtificial;
     std::vector<std::unique_ptr<ClConstraint>> _ownedStays;
+    ClRatioScratch ratio_;
 };
 
 // The solver's full dump (ClSolver::Print).

@@ -68,6 +68,8 @@ public:
     const ClVarSet &InfeasibleRows() const { return infeasibleRows; }
     const ClVarSet &ExternalBasicVars() const { return externalBasicVars; }
     const ClVarSet &ExternalParametricVars() const { return externalParametricVars; }
+    // Scratch of the expression operations on this tableau's rows.
+    ClExpressionScratch<mpq_class> &Scratch() { return scratch_; }
 
 protected:
     ColumnMap columns;
@@ -75,6 +77,9 @@ protected:
     ClVarSet infeasibleRows;
     ClVarSet externalBasicVars;
     ClVarSet externalParametricVars;
+
+private:
+    ClExpressionScratch<mpq_class> scratch_;
 };
 
 std::ostream &operator<<(std::ostream &os, const ClTableau &t);

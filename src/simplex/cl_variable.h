@@ -21,6 +21,8 @@
 
 #include <gmpxx.h>
 
+#include "simplex/cl_rational.h"
+
 class ClAbstractVariable {
 public:
     // A name; an empty name becomes "v" followed by the new counter value.
@@ -70,8 +72,8 @@ public:
     std::ostream &Print(std::ostream &os) const override;
     const mpq_class &Value() const override { return value_; }
     mpz_class IntegerValue() const override;
-    void SetValue(const mpq_class &v) override { value_ = v; }
-    void AssignValue(const mpq_class &v) override { value_ = v; }
+    void SetValue(const mpq_class &v) override { clq::assign(value_, v); }
+    void AssignValue(const mpq_class &v) override { clq::assign(value_, v); }
 
 private:
     mpq_class value_;

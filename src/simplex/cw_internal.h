@@ -206,6 +206,9 @@ private:
     bool combine_points(const std::vector<mpq_class> &base, const std::vector<std::vector<mpq_class>> &points,
                         const std::vector<int> &ds);
     void lower_epsilon(const mpq_class &slack);
+    // Appends the rows of an explanation that the conflict set lacks, with
+    // no exactness check (the callers have made it).
+    void append_explanation(const ExCLRequiredFailureWithExplanation &ex);
     void smart_conflict(const std::vector<int> &ds, int max_level, int culprit);
     bool fails_alone(ClConstraint *c, int key);
 };

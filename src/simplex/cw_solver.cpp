@@ -430,11 +430,15 @@ int CwSolver::move_into_solver() {
 void CwSolver::set_conflict_from_explanation(const ExCLRequiredFailureWithExplanation &ex) {
     require_exact(ex);
     conflict.clear();
-    add_conflict_from_explanation(ex);
+    append_explanation(ex);
 }
 
 void CwSolver::add_conflict_from_explanation(const ExCLRequiredFailureWithExplanation &ex) {
     require_exact(ex);
+    append_explanation(ex);
+}
+
+void CwSolver::append_explanation(const ExCLRequiredFailureWithExplanation &ex) {
     for (ClConstraint *c : ex.Explanation()) {
         int k = c->_rowKey < 0 ? -c->_rowKey : c->_rowKey;
         if (k == 0) continue;

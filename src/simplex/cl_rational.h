@@ -1,0 +1,71 @@
+// In-place rational arithmetic for the pivoting loops.
+//
+// Rows of difference and integer problems hold integral numbers almost
+// throughout. For them a rational operation reduces to one operation on the
+// numerators: the denominator stays 1 and no gcd is needed, and the result
+// is the canonical rational GMP's own operation would give. Any other
+// operand goes through GMP's rational operations. Every result is written
+// into an existing number, reusing its limbs, so that the loops allocate
+// only when a number grows.
+#pragma once
+
+#include <gmpxx.h>
+
+namespace clq {
+
+inline bool is_integer(const mpq_class &q) {
+    const __mpz_struct *d = mpq_denref(q.get_mpq_t());
+    return d->_mp_size == 1 && d->_mp_d[0] == 1;
+}
+
+inline mpz_ptr num(mpq_class &q) { return mpq_numref(q.get_mpq_t()); }
+inline mpz_srcptr num(const mpq_class &q) { return mpq_numref(q.get_mpq_t()); }
+
+// r := a * b
+inline void mul(mpq_class &r, const mpq_class &a, const mpq_class &b) {
+    if (is_integer(a) && is_integer(b)) {
+        mpz_mul(num(r), num(a), num(b));
+        if (!is_integer(r)) mpz_set_ui(mpq_denref(r.get_mpq_t()), 1);
+    } else {
+        mpq_mul(r.get_mpq_t(), a.get_mpq_t(), b.get_mpq_t());
+    }
+}
+
+// r += a
+inline void add(mpq_class &r, const mpq_class &a) {
+    if (is_integer(r) && is_integer(a))
+        mpz_add(num(r), num(r), num(a));
+    else
+        mpq_add(r.get_mpq_t(), r.get_mpq_t(), a.get_mpq_t());
+}
+
+// r += a * b; t is scratch.
+inline void addmul(mpq_class &r, const mpq_class &a, const mpq_class &b, mpq_class &t) {
+    if (is_integer(r) && is_integer(a) && is_integer(b)) {
+        mpz_addmul(num(r), num(a), num(b));
+    } else {
+        mul(t, a, b);
+        mpq_add(r.get_mpq_t(), r.get_mpq_t(), t.get_mpq_t());
+    }
+}
+
+// r := a / b, b not 0.
+inline void div(mpq_class &r, const mpq_class &a, const mpq_class &b) {
+    const __mpz_struct *bn = num(b);
+    if (is_integer(a) && is_integer(b) && (bn->_mp_size == 1 || bn->_mp_size == -1) && bn->_mp_d[0] == 1) {
+        if (bn->_mp_size == 1)
+            mpz_set(num(r), num(a));
+        else
+            mpz_neg(num(r), num(a));
+        if (!is_integer(r)) mpz_set_ui(mpq_denref(r.get_mpq_t()), 1);
+    } else {
+        mpq_div(r.get_mpq_t(), a.get_mpq_t(), b.get_mpq_t());
+    }
+}
+
+// r := a, skipped when r already equals a.
+inline void assign(mpq_class &r, const mpq_class &a) {
+    if (!mpq_equal(r.get_mpq_t(), a.get_mpq_t())) mpq_set(r.get_mpq_t(), a.get_mpq_t());
+}
+
+}  // namespace clq
