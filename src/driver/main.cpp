@@ -168,6 +168,7 @@ int main(int argc, char **argv) {
     if (output_level != 0) msg_print_times(msg_out);
     solver_destroy(solver);
     vec_free(drv_variables);
+    msg_finish_output();
     std::fflush(nullptr);
     return 0;
 }
