@@ -208,8 +208,9 @@ struct RawRun {
 // it. The watcher holds the read end of a lifeline pipe whose only write end
 // is this process's: when this process ends, however it ends, or closes the
 // lifeline, the watcher kills the program and everything left behind, then
-// exits. The watcher and the program run in a process group of their own, so
-// that a kill of this process's whole group leaves the watcher to do that. The program dies with the watcher (PR_SET_PDEATHSIG). The watcher
+// exits. The watcher and the program run in a process group of their own,
+// so that a kill of this process's whole group leaves the watcher to do
+// that. The program dies with the watcher (PR_SET_PDEATHSIG). The watcher
 // ends the way the program ended (exit status or signal), so that this
 // process sees the program's own end.
 
