@@ -208,7 +208,9 @@ struct RawRun {
 // it. The watcher holds the read end of a lifeline pipe whose only write end
 // is this process's: when this process ends, however it ends, or closes the
 // lifeline, the watcher kills the program and everything left behind, then
-// exits. The program dies with the watcher (PR_SET_PDEATHSIG). The watcher
+// exits. The watcher and the program run in a process group of their own,
+// so that a kill of this process's whole group leaves the watcher to do
+// that. The program dies with the watcher (PR_SET_PDEATHSIG). The watcher
 // ends the way the program ended (exit status or signal), so that this
 // process sees the program's own end.
 
@@ -427,8 +429,13 @@ void end_all_children() {
 // is written to `report` as an error number.
 [[noreturn]] void run_watcher(int in, int out, int report, int lifeline, const char *path, char *const argv[],
                               char *const envp[]) {
-    // Signals sent to the whole process group reach this process too; it
-    // ends only through the lifeline or with the program.
+    // A process group of its own: a signal sent to the caller's whole group
+    // (a terminal's interrupt, a test runner's kill on a timeout, even
+    // SIGKILL) ends the caller, and through the lifeline the program, but
+    // not this process, which must outlive the program to clean up after it.
+    // Signals that still arrive are ignored: this process ends only through
+    // the lifeline or with the program.
+    setpgid(0, 0);
     set_action(SIGINT, SIG_IGN);
     set_action(SIGTERM, SIG_IGN);
     set_action(SIGHUP, SIG_IGN);

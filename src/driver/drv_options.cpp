@@ -1,9 +1,11 @@
 #include "driver/drv_options.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "arith/ms_flags.h"
 #include "arith/ms_globals.h"
 #include "sat/options.h"
 #include "util/msg.h"
@@ -13,24 +15,6 @@ int print_debug = 0;
 int pp_static_learning = 0;
 int drv_theory_mixing_only = 1;
 int bliwi = -1, ibliwi = -1, tliwi = -1;
-
-// Bits of the math solver's flag word set by the arithmetic options.
-enum : int {
-    OPT_MS_BF = 0x1,
-    OPT_MS_CW = 0x2,
-    OPT_MS_LP = 0x4,
-    OPT_MS_QP = 0x8,
-    OPT_MS_ALL_REAL = 0x20,
-    OPT_MS_ALL_INT = 0x40,
-    OPT_MS_EP_OFF = 0x80,
-    OPT_MS_EP_FULL = 0x100,
-    OPT_MS_CW_RA = 0x200,
-    OPT_MS_HASH = 0x400,
-    OPT_MS_CW_INT = 0x800,
-    OPT_MS_OO = 0x1000,
-    OPT_MS_CW_DISEQ_EP = 0x2000,
-    OPT_MS_CW_FAST_NE = 0x4000,
-};
 
 static const char BANNER[] = "Veltrix 3 ( Jan 21 2005 15:26:34 gmp cc )\n";
 
@@ -112,12 +96,30 @@ static int checked_boost(const char *argv0, unsigned n, const char *too_large) {
     return (int)n;
 }
 
+// Reads "<prefix>%u" as sscanf would match it (blanks, an optional sign,
+// at least one digit; anything after the digits ignored), but keeps the
+// value exact instead of wrapping it into an unsigned int: *value is the
+// number, or beyond the int range (either side) when it is.
+static bool scan_limit(const char *a, const char *prefix, long long *value) {
+    std::size_t n = std::strlen(prefix);
+    if (std::strncmp(a, prefix, n) != 0) return false;
+    const char *p = a + n;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+    long long v = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+        if (v <= INT_MAX) v = v * 10 + (*p - '0');  // stops growing once out of range
+    *value = negative ? -v : v;
+    return true;
+}
+
 // The value of "-cw_nodes=%u" and "-cw_depth=%u": the integer handler takes
-// its limits as ints, so a negative number (read as a huge unsigned one) or
-// anything above INT_MAX is refused rather than wrapped.
-static unsigned checked_limit(const char *argv0, unsigned n, const char *too_large) {
-    if (n > (unsigned)INT_MAX) usage_error(argv0, too_large);
-    return n;
+// its limits as ints, so a value outside 0..INT_MAX is refused.
+static unsigned checked_limit(const char *argv0, long long n, const char *too_large) {
+    if (n < 0 || n > INT_MAX) usage_error(argv0, too_large);
+    return static_cast<unsigned>(n);
 }
 
 void drv_parse_options(int argc, char **argv, solver_options *options) {
@@ -127,10 +129,11 @@ void drv_parse_options(int argc, char **argv, solver_options *options) {
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
         unsigned n;
+        long long limit;
         if (std::strcmp(a, "-remove_all_UIFs") == 0) {
             drv_theory_mixing_only = 0;
         } else if (std::strcmp(a, "-cw_enable_fast_ne") == 0) {
-            options->ms_flags |= OPT_MS_CW_FAST_NE;
+            options->ms_flags |= MS_CW_FAST_NE;
         } else if (std::strcmp(a, "-NO") == 0) {
             options->solver_mode = 1;
         } else if (std::sscanf(a, "-bliwi=%u", &n) == 1) {
@@ -167,37 +170,37 @@ void drv_parse_options(int argc, char **argv, solver_options *options) {
         } else if (std::strcmp(a, "-eq_layering=full") == 0) {
             options->eq_layering = 4;
         } else if (std::strcmp(a, "-bf") == 0) {
-            options->ms_flags |= OPT_MS_BF;
+            options->ms_flags |= MS_BF;
         } else if (std::strcmp(a, "-cw") == 0) {
-            options->ms_flags |= OPT_MS_CW;
+            options->ms_flags |= MS_CW;
         } else if (std::strcmp(a, "-lp") == 0) {
-            options->ms_flags |= OPT_MS_LP;
+            options->ms_flags |= MS_LP;
         } else if (std::strcmp(a, "-oo") == 0) {
-            options->ms_flags |= OPT_MS_OO;
+            options->ms_flags |= MS_OO;
         } else if (std::strcmp(a, "-qp") == 0) {
-            options->ms_flags |= OPT_MS_QP;
+            options->ms_flags |= MS_QP;
         } else if (std::strcmp(a, "-ms_ep_full") == 0) {
-            options->ms_flags |= OPT_MS_EP_FULL;
+            options->ms_flags |= MS_EP_FULL;
         } else if (std::strcmp(a, "-ms_ep_off") == 0) {
-            options->ms_flags |= OPT_MS_EP_OFF;
+            options->ms_flags |= MS_EP_OFF;
         } else if (std::strcmp(a, "-ms_all_int") == 0) {
-            options->ms_flags |= OPT_MS_ALL_INT;
+            options->ms_flags |= MS_ALL_INT;
         } else if (std::strcmp(a, "-ms_all_real") == 0) {
-            options->ms_flags |= OPT_MS_ALL_REAL;
+            options->ms_flags |= MS_ALL_REAL;
         } else if (std::strcmp(a, "-ms_hash") == 0) {
-            options->ms_flags |= OPT_MS_HASH;
+            options->ms_flags |= MS_HASH;
         } else if (std::strcmp(a, "-cw_ra") == 0) {
-            options->ms_flags |= OPT_MS_CW_RA;
+            options->ms_flags |= MS_CW_RA;
         } else if (std::strcmp(a, "-cw_int") == 0) {
-            options->ms_flags |= OPT_MS_CW_INT;
+            options->ms_flags |= MS_CW_INT;
         } else if (std::strcmp(a, "-cw_diseq_int") == 0) {
             cw_diseq_int = 1;
         } else if (std::strcmp(a, "-cw_diseq_ep") == 0) {
-            options->ms_flags |= OPT_MS_CW_DISEQ_EP;
-        } else if (std::sscanf(a, "-cw_nodes=%u", &n) == 1) {
-            cw_nodes = checked_limit(argv0, n, "too large value for the option -cw_nodes\n");
-        } else if (std::sscanf(a, "-cw_depth=%u", &n) == 1) {
-            cw_depth = checked_limit(argv0, n, "too large value for the option -cw_depth\n");
+            options->ms_flags |= MS_CW_DISEQ_EP;
+        } else if (scan_limit(a, "-cw_nodes=", &limit)) {
+            cw_nodes = checked_limit(argv0, limit, "too large value for the option -cw_nodes\n");
+        } else if (scan_limit(a, "-cw_depth=", &limit)) {
+            cw_depth = checked_limit(argv0, limit, "too large value for the option -cw_depth\n");
         } else if (std::strcmp(a, "-volatile_tcs") == 0) {
             options->keep_theory_conflicts = 0;
         } else if (std::strcmp(a, "-validate_tcs") == 0) {
@@ -209,6 +212,7 @@ void drv_parse_options(int argc, char **argv, solver_options *options) {
         } else if (std::strcmp(a, "-version") == 0) {
             std::fputs(BANNER, msg_out);
             if (argc == 2) {
+                msg_finish_output();
                 std::fflush(nullptr);
                 std::exit(QN_EXIT_OK);
             }

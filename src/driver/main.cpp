@@ -105,7 +105,10 @@ int main(int argc, char **argv) {
     if (options->solver_mode == 1) {
         formula = run_pass(formula, "Purifying formula...\n", "Formula size after purification",
                            "debug_purified.dot",
-                           [](tb_term *f) { return pp_purify(drv_bank, f); });
+                           [](tb_term *f) {
+                               // Functions over the bits of words go to neither solver.
+                               return pp_purify(drv_bank, pp_remove_uifs_over_bits(drv_bank, f));
+                           });
     } else {
         const char *text = drv_theory_mixing_only
                                ? "Formula size after removing theory-mixing uninterpreted function symbols"
@@ -168,6 +171,7 @@ int main(int argc, char **argv) {
     if (output_level != 0) msg_print_times(msg_out);
     solver_destroy(solver);
     vec_free(drv_variables);
+    msg_finish_output();
     std::fflush(nullptr);
     return 0;
 }

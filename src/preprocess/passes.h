@@ -42,10 +42,16 @@ tb_term *pp_remove_uips(tb_bank *bank, tb_term *root);
 // result type). With `theory_mixing_only` non-zero only the functions that
 // meet arithmetic (one of their applications shares a non-numeral term, maybe
 // through a chain of atoms, with an arithmetic operator or a relation other
-// than equality) are removed; with 0 every function under an atom is.
+// than equality) are removed; with 0 every function under an atom is. A
+// function with a Boolean argument (a bit of a word) is always removed.
 // Prints "Removing UIF %s with Ackermann's reduction" per removed function
 // above output level 1 (and "Removing UIP ..." for predicates).
 tb_term *pp_remove_uifs(tb_bank *bank, tb_term *root, int theory_mixing_only);
+
+// Removes, as pp_remove_uifs does, every function with a Boolean argument
+// (one that had a word argument before word expansion; the equality solver
+// takes no Boolean terms). Nelson-Oppen mode runs it before purification.
+tb_term *pp_remove_uifs_over_bits(tb_bank *bank, tb_term *root);
 
 // Cuts every place where an uninterpreted function application meets
 // arithmetic by a fresh constant "_c<i>" (i from 0, skipping names already

@@ -10,6 +10,10 @@
 // operator or an order relation) seeds a mark that spreads through every
 // non-Boolean, non-numeral term connected to it; a function with a marked
 // application is removed. Without the flag every term is a seed.
+//
+// A function with a Boolean argument is always removed: such arguments come
+// from the bits of a word argument (the input language has no Boolean
+// arguments), and the equality solver takes no Boolean terms.
 #include <cstdio>
 #include <vector>
 
@@ -82,6 +86,13 @@ tb_term *replace_applications(tb_bank *bank, tb_term *root, bool predicates, Sel
     return r;
 }
 
+// An application with a Boolean argument (a bit of a word).
+bool has_bit_argument(const tb_bank *bank, const tb_term *t) {
+    for (int i = 0; i < t->arity; ++i)
+        if (pp::type_of(bank, t->args[i]) == TB_BOOLEAN) return true;
+    return false;
+}
+
 bool is_seed(const tb_bank *bank, const tb_term *t, int theory_mixing_only) {
     if (!theory_mixing_only) return true;
     return !(pp::is_numeral(t) || tb_is_int_var(bank, t) || tb_is_real_var(bank, t) ||
@@ -138,7 +149,8 @@ tb_term *pp_remove_uifs(tb_bank *bank, tb_term *root, int theory_mixing_only) {
     std::vector<unsigned char> selected((std::size_t)sig->count + 1, 0);
     for (tb_term *a : atoms)
         visit_under(a, F_COLLECTED, flags, [&](tb_term *t) {
-            if (tb_is_uif_app(bank, t) && (ivec_get(flags, t->id) & F_MIXING)) selected[(std::size_t)t->symbol] = 1;
+            if (tb_is_uif_app(bank, t) && ((ivec_get(flags, t->id) & F_MIXING) || has_bit_argument(bank, t)))
+                selected[(std::size_t)t->symbol] = 1;
         });
 
     ivec_free(flags);
@@ -146,5 +158,11 @@ tb_term *pp_remove_uifs(tb_bank *bank, tb_term *root, int theory_mixing_only) {
 
     return replace_applications(bank, root, false, [&](const tb_term *t) {
         return (std::size_t)t->symbol < selected.size() && selected[(std::size_t)t->symbol] && tb_is_uif_app(bank, t);
+    });
+}
+
+tb_term *pp_remove_uifs_over_bits(tb_bank *bank, tb_term *root) {
+    return replace_applications(bank, root, false, [&](const tb_term *t) {
+        return tb_is_uif_app(bank, t) && has_bit_argument(bank, t);
     });
 }

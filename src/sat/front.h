@@ -88,5 +88,5 @@ void solver_print_activities(solver_handle *h, FILE *out);
 void solver_term_value(solver_handle *h, tb_term *term, ts_value *out);
 
 // The problem in DIMACS form (a fixed two-clause text once the problem is
-// known to be unsatisfiable).
+// proved unsatisfiable; not when it is only without verdict).
 void solver_print_cnf(solver_handle *h, FILE *out);

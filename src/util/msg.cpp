@@ -62,6 +62,17 @@ void msg_internal(const char *module, int line, const char *fmt, ...) {
     msg_exit(QN_EXIT_INTERNAL);
 }
 
+void msg_finish_output() {
+    errno = 0;
+    bool failed = std::fflush(msg_out) != 0;
+    int reason = errno;
+    if (!failed && !std::ferror(msg_out)) return;
+    // A write that failed before left the stream's error flag; the buffer
+    // it could not write is written again here, which gives the reason.
+    errno = reason != 0 ? reason : EIO;
+    msg_syserror("Error writing the output", QN_EXIT_USAGE);
+}
+
 void msg_warning(const char *message) {
     std::fprintf(msg_err, "%s: Warning: %s\n", msg_program, message);
 }

@@ -41,6 +41,12 @@ void msg_set_streams(FILE *out, FILE *err);
 // For paths that print their own message (command line, parse errors).
 [[noreturn]] void msg_exit(int code);
 
+// Flushes msg_out at the end of a run. When a write to it failed (now or
+// earlier), ends the process with "Error writing the output", the system's
+// reason and exit status 1: a verdict that did not reach its reader is no
+// success.
+void msg_finish_output();
+
 void msg_warning(const char *message);
 void msg_warningf(const char *fmt, ...) QN_PRINTF(1, 2);
 

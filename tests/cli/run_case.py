@@ -11,6 +11,8 @@ A case file holds an optional shared input, then one or more runs:
     # files: debug_original.dot        (files the run must leave in its folder)
     # stdin: yes                       (give the input on standard input)
     # argv0: some/path/                (the program name the run sees)
+    # output: /dev/full                (where the run's standard output goes;
+                                        default: captured and compared)
     --- input                          (this run's own input, optional)
     --- stdout
     ...expected standard output...
@@ -20,7 +22,8 @@ A case file holds an optional shared input, then one or more runs:
 Sections that are absent are not compared. In expected text a line "@USAGE@"
 stands for the usage text (usage.txt next to this script, with the program
 name "quennar"), and "@USAGE_OPTIONS@" for the same without its first line. In standard output the figures of the CPU-time report are
-masked ("# User time   : X s").
+masked ("# User time   : X s"), and so are those of the theory solvers' time lines
+("TS #0 (...) time (a+c+o): X s (X s + X s + X s)").
 """
 import os
 import re
@@ -32,9 +35,12 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TIME_LINE = re.compile(r"^(# (?:User|System|Total) time *: )[0-9]+\.[0-9]{3} s$", re.M)
+THEORY_TIME_LINE = re.compile(r"^(  TS #[0-9]+ \(.*\) time \(a\+c\+o\): *)[0-9.]+ s \([0-9.]+ s \+ [0-9.]+ s \+ [0-9.]+ s\)$",
+                              re.M)
 
 
 def mask(text):
+    text = THEORY_TIME_LINE.sub(r"\1X s (X s + X s + X s)", text)
     return TIME_LINE.sub(r"\1X s", text)
 
 
@@ -79,20 +85,20 @@ def end_group(proc):
                 pass
 
 
-def run_quennar(argv, executable, cwd, stdin, timeout):
+def run_quennar(argv, executable, cwd, stdin, stdout, timeout):
     """Runs quennar in a process group of its own, which is ended as a whole
     on a timeout (and after the run, so that nothing it started stays)."""
-    proc = subprocess.Popen(argv, executable=executable, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
+    proc = subprocess.Popen(argv, executable=executable, cwd=cwd, stdin=stdin, stdout=stdout,
                             stderr=subprocess.PIPE, start_new_session=True)
     try:
         out, err = proc.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
         end_group(proc)
         out, err = proc.communicate()
-        return subprocess.CompletedProcess(argv, None, out, err)
+        return subprocess.CompletedProcess(argv, None, out or b"", err)
     finally:
         end_group(proc)
-    return subprocess.CompletedProcess(argv, proc.returncode, out, err)
+    return subprocess.CompletedProcess(argv, proc.returncode, out or b"", err)
 
 
 def run(quennar, shared, case, usage):
@@ -104,12 +110,15 @@ def run(quennar, shared, case, usage):
         args = [input_path if a == "INPUT" else a for a in shlex.split(headers.get("args", ""))]
         args = [a.replace("WORKDIR", work) for a in args]
         stdin = open(input_path, "rb") if headers.get("stdin") == "yes" else subprocess.DEVNULL
+        stdout = open(headers["output"], "wb") if "output" in headers else subprocess.PIPE
         try:
             argv0 = headers.get("argv0", quennar)
-            r = run_quennar([argv0] + args, quennar, work, stdin, 120)
+            r = run_quennar([argv0] + args, quennar, work, stdin, stdout, 120)
         finally:
             if stdin is not subprocess.DEVNULL:
                 stdin.close()
+            if stdout is not subprocess.PIPE:
+                stdout.close()
         out = mask(r.stdout.decode("utf-8", "replace"))
         err = r.stderr.decode("utf-8", "replace").replace(work, "WORKDIR")
         failures = []

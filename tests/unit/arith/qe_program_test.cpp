@@ -230,12 +230,15 @@ TEST_F(QeProgramTest, NothingOutlivesARunEndedFromOutside) {
         {"/usr/bin/qepcad", hard, "Singular", 1},
     };
     for (const Case &c : cases) {
-        for (int sig : {SIGKILL, SIGTERM, SIGINT}) {
+        // A negative signal goes to the run's whole process group, as test
+        // runners and timeout(1) send it.
+        for (int sig : {SIGKILL, SIGTERM, SIGINT, -SIGKILL, -SIGTERM}) {
             std::string what = c.program + " ended by signal " + std::to_string(sig);
             qe_set_program(c.program.c_str());
             pid_t run = fork();
             ASSERT_GE(run, 0);
             if (run == 0) {
+                setpgid(0, 0);
                 int null = open("/dev/null", O_RDWR);
                 dup2(null, 1);
                 dup2(null, 2);
@@ -253,17 +256,18 @@ TEST_F(QeProgramTest, NothingOutlivesARunEndedFromOutside) {
             int found = 0;
             for (const ProcessInfo &p : seen) found += p.name == c.awaited;
             EXPECT_GE(found, c.count) << what;
-            kill(run, sig);
+            if (sig > 0) kill(run, sig);
+            else killpg(run, -sig);
             int status = 0;
             waitpid(run, &status, 0);
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << what;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == std::abs(sig)) << what;
             auto left = [&] {
                 std::string names;
                 for (const ProcessInfo &p : seen)
                     if (still_running(p)) names += " " + p.name + "(" + std::to_string(p.pid) + ")";
                 return names;
             };
-            if (sig != SIGKILL) {
+            if (std::abs(sig) != SIGKILL) {
                 // Ended before the run ended.
                 EXPECT_EQ(left(), "") << what;
             } else {

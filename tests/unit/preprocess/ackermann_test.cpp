@@ -169,3 +169,42 @@ TEST_F(PreprocessTest, RemovalIsAnnouncedOncePerSymbolAboveLevelOne) {
     EXPECT_EQ(captured(1, [&] { pp_remove_uifs(bank, root, 1); }), "");
     EXPECT_EQ(captured(2, [&] { pp_remove_uips(bank, root); }), "Removing UIP P with Ackermann's reduction\n");
 }
+
+// A function over the bits of a word (Boolean arguments, which only word
+// expansion makes) is removed even where it meets no arithmetic: the
+// equality solver takes no Boolean terms. Functions over other terms keep
+// the selection above; the pass of Nelson-Oppen mode removes only those over
+// bits.
+TEST_F(PreprocessTest, FunctionsOverBitsAreAlwaysRemoved) {
+    declare_fun("fb", {TB_BOOLEAN, TB_INT}, TB_INT);
+    declare_fun("fo", {TB_BOOLEAN}, TB_OBJECT);
+    declare_fun("g", {TB_INT}, TB_INT);
+    tb_term *o = tb_declare_var(bank, "o", TB_OBJECT);
+    tb_term *fb1 = app("fb", {p, x}), *fb2 = app("fb", {q, x});
+    tb_term *fo1 = app("fo", {p}), *fo2 = app("fo", {q});
+    tb_term *root = tb_mk_and(bank, tb_mk_and(bank, tb_mk_eq(bank, fb1, fb2), tb_mk_eq(bank, fo1, o)),
+                              tb_mk_and(bank, tb_mk_ne(bank, fo2, o), tb_mk_eq(bank, app("g", {y}), z)));
+    struct {
+        const char *pass;
+        std::function<tb_term *()> run;
+        bool g_removed;
+    } cases[] = {
+        {"theory-mixing selection", [&] { return pp_remove_uifs(bank, root, 1); }, false},
+        {"all functions", [&] { return pp_remove_uifs(bank, root, 0); }, true},
+        {"functions over bits", [&] { return pp_remove_uifs_over_bits(bank, root); }, false},
+    };
+    for (auto &k : cases) {
+        tb_term *out = k.run();
+        EXPECT_EQ(count_symbol(out, "fb"), 0) << k.pass << ": " << show(out);
+        EXPECT_EQ(count_symbol(out, "fo"), 0) << k.pass << ": " << show(out);
+        EXPECT_EQ(count_symbol(out, "g") == 0, k.g_removed) << k.pass << ": " << show(out);
+        // The constraints over the bits: (p <-> q) & (x = x) folds to (p <-> q).
+        std::string text = show(out);
+        auto has_constraint = [&](const tb_term *a, const tb_term *b) {
+            return text.find("((p <-> q) -> (" + dollar(a) + " = " + dollar(b) + "))") != std::string::npos ||
+                   text.find("((p <-> q) -> (" + dollar(b) + " = " + dollar(a) + "))") != std::string::npos;
+        };
+        EXPECT_TRUE(has_constraint(fb1, fb2)) << k.pass << ": " << text;
+        EXPECT_TRUE(has_constraint(fo1, fo2)) << k.pass << ": " << text;
+    }
+}

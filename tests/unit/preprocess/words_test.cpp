@@ -188,6 +188,100 @@ TEST_F(PreprocessWordsTest, EveryOperatorMatchesModularArithmeticForWidthsOneToF
               [&](const std::vector<std::uint64_t> &v) { return ((v[0] << 1) | v[1]) == v[2]; }, "p ++ q");
 }
 
+// Wider words, where a circuit has rows and carries that widths 1 to 4
+// never reach: every operator at widths 5 and 8 with the same operand on
+// both sides and with constant operands (which the constructors fold),
+// checked against modular arithmetic for every value of the variable.
+TEST_F(PreprocessWordsTest, WideCircuitsWithRepeatedAndConstantOperands) {
+    typedef std::function<std::uint64_t(std::uint64_t, std::uint64_t)> arith;
+    typedef std::function<bool(std::uint64_t, std::uint64_t)> relation;
+    typedef std::function<tb_term *(tb_term *, tb_term *)> binary;
+    struct Op {
+        const char *what;
+        binary build;
+        arith value;        // for a word result
+        relation holds;     // for a Boolean result
+    } ops[] = {
+        {"+", [&](tb_term *a, tb_term *b) { return tb_mk_add(bank, a, b); },
+         [](std::uint64_t a, std::uint64_t b) { return a + b; }, nullptr},
+        {"-", [&](tb_term *a, tb_term *b) { return tb_mk_sub(bank, a, b); },
+         [](std::uint64_t a, std::uint64_t b) { return a - b; }, nullptr},
+        {"*", [&](tb_term *a, tb_term *b) { return tb_mk_mul(bank, a, b); },
+         [](std::uint64_t a, std::uint64_t b) { return a * b; }, nullptr},
+        {"neg", [&](tb_term *a, tb_term *) { return tb_mk_neg(bank, a); },
+         [](std::uint64_t a, std::uint64_t) { return 0 - a; }, nullptr},
+        {"=", [&](tb_term *a, tb_term *b) { return tb_mk_eq(bank, a, b); }, nullptr,
+         [](std::uint64_t a, std::uint64_t b) { return a == b; }},
+        {"!=", [&](tb_term *a, tb_term *b) { return tb_mk_relation(bank, "!=", a, b); }, nullptr,
+         [](std::uint64_t a, std::uint64_t b) { return a != b; }},
+        {"<=", [&](tb_term *a, tb_term *b) { return tb_mk_le(bank, a, b); }, nullptr,
+         [](std::uint64_t a, std::uint64_t b) { return a <= b; }},
+        {">=", [&](tb_term *a, tb_term *b) { return tb_mk_ge(bank, a, b); }, nullptr,
+         [](std::uint64_t a, std::uint64_t b) { return a >= b; }},
+        {"<", [&](tb_term *a, tb_term *b) { return tb_mk_lt(bank, a, b); }, nullptr,
+         [](std::uint64_t a, std::uint64_t b) { return a < b; }},
+        {">", [&](tb_term *a, tb_term *b) { return tb_mk_gt(bank, a, b); }, nullptr,
+         [](std::uint64_t a, std::uint64_t b) { return a > b; }},
+    };
+    // The word constant `v` of width n: Boolean constants, bit 0 last.
+    auto constant = [&](std::uint64_t v, int n) {
+        vec *args = vec_new();
+        for (int k = 0; k < n; ++k) vec_push(args, (v >> k) & 1 ? tb_mk_true(bank) : tb_mk_false(bank));
+        return tb_mk_word(bank, args);
+    };
+    for (int n : {5, 8}) {
+        std::uint64_t m = mask(n);
+        tb_term *X = word("wx" + std::to_string(n), n), *Z = word("wz" + std::to_string(n), n);
+        // Operand pairs: x with x, x with a constant on either side, two
+        // constants. -1 stands for x.
+        std::vector<std::pair<long, long>> pairs = {{-1, -1}};
+        for (std::uint64_t c : std::vector<std::uint64_t>{0, 1, 2, 0x13, m >> 1, (m >> 1) + 1, m - 1, m}) {
+            pairs.push_back({-1, (long)c});
+            pairs.push_back({(long)c, -1});
+        }
+        pairs.push_back({(long)(m - 2), 3});
+        pairs.push_back({9, (long)(m >> 1)});
+        for (const Op &op : ops) {
+            for (auto [l, r] : pairs) {
+                std::string what = std::string(op.what) + " width " + std::to_string(n) + " operands " +
+                                   (l < 0 ? "x" : std::to_string(l)) + ", " + (r < 0 ? "x" : std::to_string(r));
+                tb_term *a = l < 0 ? X : constant((std::uint64_t)l, n);
+                tb_term *b = r < 0 ? X : constant((std::uint64_t)r, n);
+                tb_term *t = op.build(a, b);
+                tb_term *f = pp_expand_words(bank, op.value ? tb_mk_eq(bank, t, Z) : t);
+                expect_wordless(f, what);
+                for (std::uint64_t xv = 0; xv <= m; ++xv) {
+                    std::uint64_t av = l < 0 ? xv : (std::uint64_t)l, bv = r < 0 ? xv : (std::uint64_t)r;
+                    auto value_of = [&](std::uint64_t zv) {
+                        return eval(f, [&](tb_term *leaf) -> bool {
+                            int id = 0, bit = 0;
+                            if (std::sscanf(name(leaf).c_str(), "#%d_%d", &id, &bit) == 2) {
+                                if (id == X->id) return (xv >> bit) & 1;
+                                if (id == Z->id) return (zv >> bit) & 1;
+                            }
+                            ADD_FAILURE() << what << ": unexpected leaf " << show(leaf);
+                            return false;
+                        });
+                    };
+                    bool ok;
+                    if (op.value) {
+                        // The right value, and not a value one bit off at either end.
+                        std::uint64_t want = op.value(av, bv) & m;
+                        ok = value_of(want) && !value_of(want ^ 1) && !value_of(want ^ (1ull << (n - 1)));
+                    } else {
+                        ok = value_of(0) == op.holds(av, bv);
+                    }
+                    if (!ok) {
+                        ADD_FAILURE() << what << ": wrong for x = " << xv;
+                        break;
+                    }
+                    if (l >= 0 && r >= 0) break;  // no variable: one check does
+                }
+            }
+        }
+    }
+}
+
 TEST_F(PreprocessWordsTest, WordVariablesBecomeBitsNamedAfterTheirId) {
     tb_term *a = word("a", 4);
     tb_term *b = word("b", 4);

@@ -3,6 +3,7 @@
 // algorithm's definition.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -50,11 +51,56 @@ TEST(SeededSort, PermutationOfEqualKeysMatchesGoldens) {
     for (const Case &c : cases) EXPECT_EQ(sorted_tags(c.input), c.expected) << c.name;
 }
 
-TEST(SeededSort, SameInputSameResultEveryCall) {
+// The sort written recursively, straight from its definition: the seed
+// starts afresh at every call, each range of 16 or more takes its pivot from
+// the next seed, and the first part is sorted before the second.
+struct ReferenceSort {
+    double seed = SAT_SORT_SEED;
+    void range(KeyTag *b, int len) {
+        auto less = [](const KeyTag &x, const KeyTag &y) { return x.first < y.first; };
+        if (len < 16) {
+            for (int i = 0; i < len - 1; ++i) {
+                int best = i;
+                for (int j = i + 1; j < len; ++j)
+                    if (less(b[j], b[best])) best = j;
+                std::swap(b[i], b[best]);
+            }
+            return;
+        }
+        seed = std::fmod(seed * 1389796.0, 2147483647.0);
+        KeyTag pivot = b[static_cast<int>(seed / 2147483647.0 * len)];
+        int i = -1, j = len;
+        for (;;) {
+            do ++i;
+            while (less(b[i], pivot));
+            do --j;
+            while (less(pivot, b[j]));
+            if (i >= j) break;
+            std::swap(b[i], b[j]);
+        }
+        range(b, i);
+        range(b + i, len - i);
+    }
+};
+
+std::vector<int> reference_tags(std::vector<KeyTag> a) {
+    ReferenceSort().range(a.data(), static_cast<int>(a.size()));
+    std::vector<int> tags;
+    for (const KeyTag &k : a) tags.push_back(k.second);
+    return tags;
+}
+
+// Many inputs, sorted one after the other: the permutation of equal keys
+// is the definition's at every call, whatever was sorted before.
+TEST(SeededSort, MatchesTheRecursiveDefinitionOnEveryCall) {
     Rng rng(7);
-    std::vector<KeyTag> a;
-    for (int i = 0; i < 5000; ++i) a.push_back({rng.below(50), i});
-    EXPECT_EQ(sorted_tags(a), sorted_tags(a));
+    for (int round = 0; round < 300; ++round) {
+        int n = static_cast<int>(rng.below(round < 100 ? 40 : 3000));
+        int keys = 1 + static_cast<int>(rng.below(round % 3 == 0 ? 3 : 60));
+        std::vector<KeyTag> a;
+        for (int i = 0; i < n; ++i) a.push_back({static_cast<int>(rng.below(keys)), i});
+        ASSERT_EQ(sorted_tags(a), reference_tags(a)) << "round " << round << ", " << n << " elements";
+    }
 }
 
 TEST(SeededSort, SortsLargeAndAdversarialInputs) {

@@ -4,6 +4,7 @@
 // with its branch and bound, statistics, status and the internal errors.
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <set>
 
 #include "cw_test_support.h"
@@ -610,19 +611,44 @@ TEST_F(Cw, StatusAndModel) {
     EXPECT_EQ(out, "x1=1 x2=3 ");
 }
 
-TEST(CwTimer, MeasuresOnlyWhileRunning) {
+// Spends at least `seconds` of processor time; returns what the processor
+// clock measured around it.
+double burn(double seconds) {
+    std::clock_t start = std::clock();
+    volatile double x = 0;
+    while (static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC < seconds) x = x + 1;
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+TEST(CwTimer, AccumulatesProcessorTimeOnlyWhileRunning) {
     CwTimer t;
     EXPECT_FALSE(t.is_running());
     EXPECT_EQ(t.seconds(), 0.0);
+    burn(0.02);  // not counted: the timer has not started
+    EXPECT_EQ(t.seconds(), 0.0);
+
     t.start();
     EXPECT_TRUE(t.is_running());
-    volatile double x = 0;
-    for (int i = 0; i < 2000000; ++i) x = x + i;
+    double first = burn(0.05);
+    double running = t.seconds();  // includes the current run
+    EXPECT_GE(running, 0.05);
+    EXPECT_LE(running, first + 0.02);
     t.stop();
-    double s = t.seconds();
-    EXPECT_GE(s, 0.0);
-    EXPECT_EQ(t.seconds(), s);
+    EXPECT_FALSE(t.is_running());
+    double stopped = t.seconds();
+    EXPECT_GE(stopped, running);
+
+    burn(0.05);  // not counted: stopped
+    EXPECT_EQ(t.seconds(), stopped);
+
+    t.start();  // a second run adds to the first
+    double second = burn(0.03);
+    t.stop();
+    EXPECT_GE(t.seconds(), stopped + 0.03);
+    EXPECT_LE(t.seconds(), first + second + 0.04);
+
     t.reset();
+    EXPECT_FALSE(t.is_running());
     EXPECT_EQ(t.seconds(), 0.0);
     EXPECT_EQ(CwTimer::resolution(), 0.000001);
 }
