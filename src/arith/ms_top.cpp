@@ -121,7 +121,7 @@ int qp_coverage(const MsTopLevel *top) { return top->intvar_count == 0 ? COVER_F
 // satisfy the stack. `relaxed` and `integers` are the answers the two gave
 // earlier in this check (-1: not asked); `lp_refuted` is set when linear
 // programming found the linear rows infeasible, which these confirm or not.
-int exact_fallbacks(MsTopLevel *top, Consultation &c, int relaxed, int integers, bool lp_refuted) {
+int exact_fallbacks(MsTopLevel *top, Consultation &c, int &relaxed, int &integers, bool lp_refuted) {
     const int n = stack_size(top);
     CwSolver *simplex = simplex_of(top);
     if (relaxed < 0 && simplex && top->nonlinear_count < n) {
@@ -155,8 +155,9 @@ int exact_fallbacks(MsTopLevel *top, Consultation &c, int relaxed, int integers,
 // after the simplex unless the simplex over the reals only decided, or its
 // integer handler answered; it also runs when no answer so far holds for
 // every row and it could establish one. Linear programming runs only while
-// no answer holds for every row, and its "infeasible" is advice: the exact
-// last resorts confirm it or the check stays undecided. The nonlinear
+// no answer holds for every row (with the simplex enabled, after the exact
+// last resorts), and its "infeasible" is advice: the exact last resorts
+// confirm it or the check stays undecided. The nonlinear
 // sub-solver runs when non-linear rows are stacked, and when it is the one
 // left that could establish an answer.
 int consult(MsTopLevel *top) {
@@ -205,6 +206,11 @@ int consult(MsTopLevel *top) {
         integers = a;
     }
 
+    // With the simplex enabled the exact sub-solvers go first, and linear
+    // programming is consulted only for what they leave open (a row mixing
+    // integer and real variables). Otherwise it is the configured
+    // sub-solver and goes first, with the exact ones behind it.
+    if (top->cw && c.best < COVER_FULL && exact_fallbacks(top, c, relaxed, integers, false) == 0) return 0;
     if (top->lp && c.best < COVER_FULL) {
         int a = lpw_is_satisfiable(top->lp);
         // An undecided answer gives no point to read values from.

@@ -364,7 +364,8 @@ TEST_F(MsTop, ValuesComeFromTheAnswerCoveringEveryRow) {
 }
 
 // With the default flags linear programming is consulted only where the
-// simplex left something open: integrality.
+// exact sub-solvers leave something open: a row mixing integer and real
+// variables.
 TEST_F(MsTop, DefaultFlagsConsultLinearProgrammingAfterTheSimplex) {
     start(0);
     push({{1, "1"}}, "-3", MS_LE);
@@ -374,7 +375,16 @@ TEST_F(MsTop, DefaultFlagsConsultLinearProgrammingAfterTheSimplex) {
     ms_top_destroy(top);
 
     start(0, {1});
-    push({{1, "2"}}, "-3", MS_LE);  // 2x <= 3, x integer
+    push({{1, "2"}}, "-3", MS_LE);  // 2x <= 3, x integer: the integer sets decide
+    EXPECT_EQ(ms_top_is_satisfiable(top), 1);
+    EXPECT_EQ(top->sat_decider, MS_OO_EXACT);
+    EXPECT_EQ(top->lp->stack_solves, 0);
+    expect_values_satisfy_stack();
+    ms_top_destroy(top);
+
+    start(0, {1});
+    push({{1, "1"}, {2, "-2"}}, "0", MS_EQ);  // x = 2r, x integer, r real
+    push({{2, "4"}}, "-3", MS_LE);            // 4r <= 3
     EXPECT_EQ(ms_top_is_satisfiable(top), 1);
     EXPECT_EQ(top->sat_decider, MS_LP);
     EXPECT_EQ(top->lp->sat, 1);
