@@ -121,7 +121,7 @@ int qp_coverage(const MsTopLevel *top) { return top->intvar_count == 0 ? COVER_F
 // satisfy the stack. `relaxed` and `integers` are the answers the two gave
 // earlier in this check (-1: not asked); `lp_refuted` is set when linear
 // programming found the linear rows infeasible, which these confirm or not.
-int exact_fallbacks(MsTopLevel *top, Consultation &c, int relaxed, int integers, bool lp_refuted) {
+int exact_fallbacks(MsTopLevel *top, Consultation &c, int &relaxed, int &integers, bool lp_refuted) {
     const int n = stack_size(top);
     CwSolver *simplex = simplex_of(top);
     if (relaxed < 0 && simplex && top->nonlinear_count < n) {
@@ -155,8 +155,9 @@ int exact_fallbacks(MsTopLevel *top, Consultation &c, int relaxed, int integers,
 // after the simplex unless the simplex over the reals only decided, or its
 // integer handler answered; it also runs when no answer so far holds for
 // every row and it could establish one. Linear programming runs only while
-// no answer holds for every row, and its "infeasible" is advice: the exact
-// last resorts confirm it or the check stays undecided. The nonlinear
+// no answer holds for every row (with the simplex enabled, after the exact
+// last resorts), and its "infeasible" is advice: the exact last resorts
+// confirm it or the check stays undecided. The nonlinear
 // sub-solver runs when non-linear rows are stacked, and when it is the one
 // left that could establish an answer.
 int consult(MsTopLevel *top) {
@@ -205,6 +206,11 @@ int consult(MsTopLevel *top) {
         integers = a;
     }
 
+    // With the simplex enabled the exact sub-solvers go first, and linear
+    // programming is consulted only for what they leave open (a row mixing
+    // integer and real variables). Otherwise it is the configured
+    // sub-solver and goes first, with the exact ones behind it.
+    if (top->cw && c.best < COVER_FULL && exact_fallbacks(top, c, relaxed, integers, false) == 0) return 0;
     if (top->lp && c.best < COVER_FULL) {
         int a = lpw_is_satisfiable(top->lp);
         // An undecided answer gives no point to read values from.
@@ -267,6 +273,68 @@ unsigned next_stamp(MsTopLevel *top) {
         top->seen_stamp = 1;
     }
     return top->seen_stamp;
+}
+
+// The conflict of a refutation by the integer sets, which hold exactly the
+// stacked all-integer linear rows and name no smaller set. Rows that share no
+// variable, directly or through other rows, are independent problems: the
+// rows fall into groups by shared variables, and when there is more than one
+// group, the first that is infeasible on its own is the conflict.
+void integer_conflict(MsTopLevel *top, std::vector<int> &found) {
+    const ConstraintStorage *store = top->store;
+    std::vector<int> rows;
+    for (int r : top->stack)
+        if (msx_is_linear(store, r) && msx_is_integer(store, r)) rows.push_back(r);
+    // Union-find over the variables; a row without variables is a group of
+    // its own.
+    std::vector<int> parent((std::size_t)msx_variable_count(store) + 1);
+    for (std::size_t v = 0; v < parent.size(); ++v) parent[v] = (int)v;
+    auto root = [&](int v) {
+        while (parent[(std::size_t)v] != v) {
+            parent[(std::size_t)v] = parent[(std::size_t)parent[(std::size_t)v]];
+            v = parent[(std::size_t)v];
+        }
+        return v;
+    };
+    for (int r : rows) {
+        const std::vector<MsxCoefficient> &cs = store->rows[(std::size_t)r].coefficients;
+        for (std::size_t k = 1; k < cs.size(); ++k) {
+            int a = root(cs[0].var), b = root(cs[k].var);
+            if (a != b) parent[(std::size_t)std::max(a, b)] = std::min(a, b);
+        }
+    }
+    // Groups in the order of their first row on the stack.
+    std::vector<int> group_of_root(parent.size(), -1);
+    std::vector<std::vector<int>> groups;
+    for (int r : rows) {
+        const std::vector<MsxCoefficient> &cs = store->rows[(std::size_t)r].coefficients;
+        int g;
+        if (cs.empty()) {
+            g = (int)groups.size();
+            groups.emplace_back();
+        } else {
+            int &slot = group_of_root[(std::size_t)root(cs[0].var)];
+            if (slot < 0) {
+                slot = (int)groups.size();
+                groups.emplace_back();
+            }
+            g = slot;
+        }
+        groups[(std::size_t)g].push_back(r);
+    }
+    if (groups.size() > 1) {
+        for (const std::vector<int> &g : groups) {
+            OmegaWrapper *w = oow_create(top->store);
+            for (int r : g) oow_push(w, r);
+            bool infeasible = oow_is_satisfiable(w) == 0;
+            oow_destroy(w);
+            if (infeasible) {
+                found = g;
+                return;
+            }
+        }
+    }
+    found = rows;
 }
 
 void record_stacked_rows(MsTopLevel *top) {
@@ -465,9 +533,7 @@ int ms_top_conflict_set(MsTopLevel *top, std::vector<int> &rows) {
         found.assign(top->stack.size() + 1, 0);
         cw_conflict_set(top->unsat_decider == MS_CW ? top->cw : top->cw_exact, found.data(), (int)found.size());
     } else if (top->unsat_decider == MS_OO || top->unsat_decider == MS_OO_EXACT) {
-        // The integer sets hold exactly the stacked all-integer linear rows.
-        for (int r : top->stack)
-            if (msx_is_linear(top->store, r) && msx_is_integer(top->store, r)) found.push_back(r);
+        integer_conflict(top, found);
     }
     // Each row once, in the order given; a row that is not stacked (which no
     // sub-solver should report) makes the whole stack the conflict.

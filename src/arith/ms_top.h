@@ -18,6 +18,14 @@
 // relaxation over the reals of rows with integer variables, rows that no
 // enabled sub-solver reads).
 //
+// Linear programming never ends the run on a solve that fails (numerical
+// failure, accuracy error, ...): its answer is then undecided and the exact
+// sub-solvers decide, and every configuration has them, enabled or kept as
+// last resorts (a simplex over the linear rows, integer sets over the
+// all-integer ones). No configuration keeps lp_solve's "Numerical failure"
+// exit for a solve; only the library's failure to build a model at all (out
+// of memory) still ends the run that way.
+//
 // Configuration errors print "mathsolver error: <message>" on the error
 // stream and end the process with status 255.
 #pragma once

@@ -32,6 +32,7 @@ const Config CONFIGS[] = {
     {"simplex with integer handler", MS_CW | MS_CW_INT, false},
     {"linear programming", MS_LP, false},
     {"integer sets", MS_OO, false},
+    {"nonlinear", MS_QP, false},
     {"difference logic", MS_BF, true},
 };
 

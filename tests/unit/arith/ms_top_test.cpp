@@ -351,6 +351,27 @@ TEST_F(MsTop, SimplexWithoutItsIntegerHandlerHandsOnToIntegerSets) {
     EXPECT_EQ(top->unsat_decider, MS_OO);
 }
 
+// The integer sets name no conflict of their own; of rows that share no
+// variable only the group that is infeasible by itself is the conflict.
+TEST_F(MsTop, IntegerRefutationNamesTheInfeasibleGroupOfRows) {
+    start(MS_CW, {1, 2, 3});
+    push({{1, "1"}, {3, "-1"}}, "-3", MS_LE);  // x - z <= 3
+    int y1 = push({{2, "2"}}, "-1", MS_LE);    // 2y <= 1
+    push({{3, "1"}}, "0", MS_LE);              // z <= 0
+    int y2 = push({{2, "-2"}}, "1", MS_LE);    // 2y >= 1
+    EXPECT_EQ(ms_top_is_satisfiable(top), 0);
+    EXPECT_EQ(top->unsat_decider, MS_OO_EXACT);
+    EXPECT_EQ(conflict(), (std::vector<int>{y1, y2}));
+    ms_top_destroy(top);
+
+    // One group: the whole stack.
+    start(MS_CW, {1});
+    int a = push({{1, "2"}}, "-1", MS_LE);
+    int b = push({{1, "-2"}}, "1", MS_LE);
+    EXPECT_EQ(ms_top_is_satisfiable(top), 0);
+    EXPECT_EQ(conflict(), (std::vector<int>{a, b}));
+}
+
 TEST_F(MsTop, ValuesComeFromTheAnswerCoveringEveryRow) {
     // BF decides every row; the integer sub-solver sees only the integer
     // ones, so its point says nothing about z.
@@ -364,7 +385,8 @@ TEST_F(MsTop, ValuesComeFromTheAnswerCoveringEveryRow) {
 }
 
 // With the default flags linear programming is consulted only where the
-// simplex left something open: integrality.
+// exact sub-solvers leave something open: a row mixing integer and real
+// variables.
 TEST_F(MsTop, DefaultFlagsConsultLinearProgrammingAfterTheSimplex) {
     start(0);
     push({{1, "1"}}, "-3", MS_LE);
@@ -374,7 +396,16 @@ TEST_F(MsTop, DefaultFlagsConsultLinearProgrammingAfterTheSimplex) {
     ms_top_destroy(top);
 
     start(0, {1});
-    push({{1, "2"}}, "-3", MS_LE);  // 2x <= 3, x integer
+    push({{1, "2"}}, "-3", MS_LE);  // 2x <= 3, x integer: the integer sets decide
+    EXPECT_EQ(ms_top_is_satisfiable(top), 1);
+    EXPECT_EQ(top->sat_decider, MS_OO_EXACT);
+    EXPECT_EQ(top->lp->stack_solves, 0);
+    expect_values_satisfy_stack();
+    ms_top_destroy(top);
+
+    start(0, {1});
+    push({{1, "1"}, {2, "-2"}}, "0", MS_EQ);  // x = 2r, x integer, r real
+    push({{2, "4"}}, "-3", MS_LE);            // 4r <= 3
     EXPECT_EQ(ms_top_is_satisfiable(top), 1);
     EXPECT_EQ(top->sat_decider, MS_LP);
     EXPECT_EQ(top->lp->sat, 1);

@@ -588,6 +588,26 @@ TEST_F(Cw, ValuesBeyondTheSavedPointAreZero) {
     EXPECT_STREQ(buf, "0");
 }
 
+// A variable in no stacked row keeps whatever value the simplex solver last
+// gave it; an integer one is still read back as an integer.
+TEST_F(Cw, FreeIntegerVariablesOfThePointAreIntegral) {
+    ints({1, 2});
+    for (int handler : {0, 1}) {
+        SCOPED_TRACE(handler);
+        cw_set_integer_handler(cw, handler, 0, 0);
+        int half = row("2 x2 = 1");
+        cw_push(cw, half);
+        cw_is_satisfiable(cw);
+        cw_pop(cw);
+        cw_push(cw, row("x1 >= 0"));
+        EXPECT_EQ(cw_is_satisfiable(cw), 1);
+        mpq_class v;
+        cw_value_exact(cw, 2, v);
+        EXPECT_EQ(v.get_den(), 1) << v;
+        cw_pop(cw);
+    }
+}
+
 TEST_F(Cw, ConstraintVariablesComeFromTheTerms) {
     int r = row("x3 - 2x12 + x1 - x1 <= 4");
     cw_push(cw, r);
@@ -691,6 +711,26 @@ TEST_F(Cw, InternalErrors) {
              cw_pop(cw);
          },
          "failed to remove the constraint of key 1"},
+        // A failure of the simplex solver that is no infeasibility is never
+        // read as a conflict: the constraint is already in the solver, so
+        // adding it again fails with an internal error of the simplex.
+        {"simplex failure while moving rows in",
+         [&] {
+             int r = row("x1 >= 1");
+             cw_push(cw, r);
+             cw->solver->AddConstraint(cw_translate(cw, r));
+             cw_is_satisfiable(cw);
+         },
+         "the simplex solver failed"},
+        {"simplex failure in the integer handler",
+         [&] {
+             ints({1});
+             cw_set_integer_handler(cw, 1, 0, 0);
+             push({"x1 >= 0", "x1 <= 1", "x1 != 0"});
+             cw->solver->AddConstraint(cw_translate(cw, 3));
+             cw_is_satisfiable(cw);
+         },
+         "the simplex solver failed"},
         {"negative limits", [&] { cw_set_integer_handler(cw, 1, -1, 3); }, "limits -1 and 3 out of range"},
         {"shift of zero", [&] { cw_set_epsilon(cw, 0.0); }, "out of range"},
     };
