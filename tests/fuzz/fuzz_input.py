@@ -5,7 +5,8 @@ Makes COUNT mutants of the sample inputs (examples/*.qn by default) and runs
 quennar on each, with a time limit per run that kills the run's whole process
 group. A run fails when it ends by a signal, does not end within the limit,
 or prints a sanitizer report (AddressSanitizer, LeakSanitizer or
-UndefinedBehaviorSanitizer) on standard error. Any exit status is accepted
+UndefinedBehaviorSanitizer) on standard error; unless ASAN_OPTIONS says
+otherwise, leaks are checked at every exit. Any exit status is accepted
 otherwise: a mutant is usually not a valid input, and refusing it is the
 right answer.
 
@@ -207,7 +208,7 @@ def main():
         return 2
     for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         signal.signal(signum, stop_all)
-    os.environ.setdefault("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0")
+    os.environ.setdefault("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0")
     os.environ.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
 
     def job(index):
