@@ -102,6 +102,7 @@ int BfGraphT<W>::add_edge(int id, int from, int to, const W &weight) {
     e->from = nodes_[(std::size_t)from];
     e->to = nodes_[(std::size_t)to];
     e->weight = weight;
+    e->small = bf_small_weight(weight, e->small_weight);
     edge_present_[(std::size_t)id] = 1;
     e->from->out_edges.push_back(e);
     return id;
