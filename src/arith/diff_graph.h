@@ -60,6 +60,10 @@ inline bool bf_small_weight(const mpq_class &w, std::int64_t &out) {
     return true;
 }
 inline bool bf_small_weight(const BfDeltaWeight &, std::int64_t &) { return false; }
+inline bool bf_same_weight(const mpq_class &a, const mpq_class &b) { return mpq_equal(a.get_mpq_t(), b.get_mpq_t()) != 0; }
+inline bool bf_same_weight(const BfDeltaWeight &a, const BfDeltaWeight &b) {
+    return a.k == b.k && mpq_equal(a.c.get_mpq_t(), b.c.get_mpq_t()) != 0;
+}
 // The exact weight of a machine integer.
 inline void bf_set_small_weight(mpq_class &w, std::int64_t v) { w = static_cast<long>(v); }
 inline void bf_set_small_weight(BfDeltaWeight &w, std::int64_t v) {
