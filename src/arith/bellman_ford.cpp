@@ -57,19 +57,34 @@ void BellmanFordT<W>::start(int s) {
     n->label = 'L';
     n->distance = W();
     n->has_distance = true;
+    n->small = bf_small_weight(n->distance, n->small_distance);
+    n->stale = false;
     source_ = s;
 }
 
 template <class W>
 int BellmanFordT<W>::propagate() {
+    int result = 1;
     while (!queue_.empty()) {
         int id = queue_.front();
         queue_.pop_front();
         BfNodeT<W> *u = graph_.node(id);
         if (u->label != 'L') continue;  // stale entry
-        if (!scan(u)) return 0;
+        if (!scan(u)) {
+            result = 0;
+            break;
+        }
     }
-    return 1;
+    for (BfNodeT<W> *n : stale_) write_back(n);
+    stale_.clear();
+    return result;
+}
+
+template <class W>
+void BellmanFordT<W>::write_back(BfNodeT<W> *n) {
+    if (!n->stale) return;
+    bf_set_small_weight(n->distance, n->small_distance);
+    n->stale = false;
 }
 
 template <class W>
@@ -78,8 +93,29 @@ bool BellmanFordT<W>::scan(BfNodeT<W> *u) {
     W t;
     for (BfEdgeT<W> *e : u->out_edges) {
         BfNodeT<W> *v = e->to;
-        t = u->distance + e->weight;
-        if (v->has_distance && t >= v->distance) continue;
+        // Integer distances and weights that fit in 64 bits are added and
+        // compared as machine integers; an overflow, or any other weight,
+        // takes the exact path. Both give the same answers.
+        std::int64_t small_t;
+        bool small = u->small && e->small &&
+                     !__builtin_add_overflow(u->small_distance, e->small_weight, &small_t);
+        if (small) {
+            if (v->has_distance) {
+                if (v->small) {
+                    if (small_t >= v->small_distance) continue;
+                } else {
+                    bf_set_small_weight(t, small_t);
+                    if (t >= v->distance) continue;
+                }
+            }
+        } else {
+            write_back(u);
+            t = u->distance + e->weight;
+            if (v->has_distance) {
+                write_back(v);
+                if (t >= v->distance) continue;
+            }
+        }
 
         if (v == u) {
             // A negative loop on the scanned node: a cycle of one edge. (The
@@ -116,7 +152,18 @@ bool BellmanFordT<W>::scan(BfNodeT<W> *u) {
             }
         }
 
-        v->distance = t;
+        if (small) {
+            v->small_distance = small_t;
+            v->small = true;
+            if (!v->stale) {
+                v->stale = true;
+                stale_.push_back(v);
+            }
+        } else {
+            v->distance = t;
+            v->small = bf_small_weight(t, v->small_distance);
+            v->stale = false;
+        }
         v->has_distance = true;
         v->label = 'L';
         queue_.push_back(v->id);

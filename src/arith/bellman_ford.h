@@ -77,6 +77,9 @@ private:
     std::vector<int> parent_edge_;
 
     bool scan(BfNodeT<W> *u);  // false when a negative cycle was found
+    // Nodes whose exact distance lags behind their machine-integer one.
+    std::vector<BfNodeT<W> *> stale_;
+    void write_back(BfNodeT<W> *n);  // brings the exact distance up to date
 };
 
 using BellmanFord = BellmanFordT<mpq_class>;

@@ -306,7 +306,11 @@ int bf_is_satisfiable(BfSolver *bf) {
     if (trace) {
         std::fprintf(msg_out, "Result = %i\n", result);
         std::fputs("BF: BEGIN BELLMAN-FORD STATUS\n", msg_out);
-        bf->core.dump();
+        // The graph that decided: the symbolic one after an exact recheck.
+        if (bf->decided_exact)
+            bf->exact_core->dump();
+        else
+            bf->core.dump();
         std::fputs("BF: END BELLMAN-FORD STATUS\n", msg_out);
     }
     bf->added = 0;

@@ -94,14 +94,20 @@ int BfGraphT<W>::add_edge(int id, int from, int to, const W &weight) {
                      from, to);
     grow_slots(edges_, edge_present_, id);
     BfEdgeT<W> *e = edges_[(std::size_t)id];
-    if (!e) {
+    bool fresh = !e;
+    if (fresh) {
         e = new BfEdgeT<W>();
         e->id = id;
         edges_[(std::size_t)id] = e;
     }
     e->from = nodes_[(std::size_t)from];
     e->to = nodes_[(std::size_t)to];
-    e->weight = weight;
+    // A slot is mostly refilled with the weight it held (the same row at the
+    // next check): comparing is cheaper than copying and classifying again.
+    if (fresh || !bf_same_weight(e->weight, weight)) {
+        e->weight = weight;
+        e->small = bf_small_weight(weight, e->small_weight);
+    }
     edge_present_[(std::size_t)id] = 1;
     e->from->out_edges.push_back(e);
     return id;

@@ -16,6 +16,7 @@
 
 #include <gmpxx.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -50,6 +51,26 @@ inline bool operator>=(const BfDeltaWeight &a, const BfDeltaWeight &b) { return 
 std::string bf_weight_text(const mpq_class &w);
 std::string bf_weight_text(const BfDeltaWeight &w);
 
+// A weight that is an integer fitting in 64 bits, as a machine integer: the
+// search adds and compares such weights without exact arithmetic. Symbolic
+// weights never are.
+inline bool bf_small_weight(const mpq_class &w, std::int64_t &out) {
+    if (mpz_cmp_ui(w.get_den_mpz_t(), 1) != 0 || !mpz_fits_slong_p(w.get_num_mpz_t())) return false;
+    out = mpz_get_si(w.get_num_mpz_t());
+    return true;
+}
+inline bool bf_small_weight(const BfDeltaWeight &, std::int64_t &) { return false; }
+inline bool bf_same_weight(const mpq_class &a, const mpq_class &b) { return mpq_equal(a.get_mpq_t(), b.get_mpq_t()) != 0; }
+inline bool bf_same_weight(const BfDeltaWeight &a, const BfDeltaWeight &b) {
+    return a.k == b.k && mpq_equal(a.c.get_mpq_t(), b.c.get_mpq_t()) != 0;
+}
+// The exact weight of a machine integer.
+inline void bf_set_small_weight(mpq_class &w, std::int64_t v) { w = static_cast<long>(v); }
+inline void bf_set_small_weight(BfDeltaWeight &w, std::int64_t v) {
+    w.c = static_cast<long>(v);
+    w.k = 0;
+}
+
 template <class W>
 struct BfEdgeT;
 
@@ -62,11 +83,19 @@ struct BfNodeT {
     // (queued, to be scanned), 'S' scanned.
     char label = 'U';
     bool has_distance = false;  // a distance was given since the node was (re)added
+    // The search's machine-integer copy of the distance: when `small` holds,
+    // small_distance is the distance, and `distance` may lag behind it while
+    // `stale` is set (the search writes it back before it returns).
+    bool small = false;
+    bool stale = false;
+    std::int64_t small_distance = 0;
 };
 
 template <class W>
 struct BfEdgeT {
     W weight{};
+    bool small = false;          // the weight is a 64-bit integer, small_weight
+    std::int64_t small_weight = 0;
     int id = 0;
     BfNodeT<W> *from = nullptr;
     BfNodeT<W> *to = nullptr;

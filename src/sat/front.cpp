@@ -40,11 +40,13 @@ solver_handle *solver_create(const solver_options *options) {
     auto *h = static_cast<solver_handle *>(pool_xmalloc(sizeof(solver_handle)));
     h->unsat = 0;
     h->solver = new Solver(*options);
+    h->clause_scratch = SatVec<Literal>();
     return h;
 }
 
 void solver_destroy(solver_handle *h) {
     delete h->solver;
+    h->clause_scratch.release();
     std::free(h);
 }
 
@@ -67,10 +69,9 @@ int solver_atom_literal(solver_handle *h, tb_term *term) {
 
 int solver_add_clause(solver_handle *h, int n, const solver_literal *lits) {
     if (h->unsat) return 0;
-    SatVec<Literal> clause;
+    SatVec<Literal> &clause = h->clause_scratch;
     convert_literals(*h->solver, n, lits, clause);
     bool ok = h->solver->add_problem_clause(clause);
-    clause.release();
     if (!ok) {
         h->unsat = unsat_flag(*h->solver);
         return 0;

@@ -15,7 +15,9 @@
 
 #include <cstdio>
 
+#include "sat/literal.h"
 #include "sat/options.h"
+#include "sat/sat_vec.h"
 #include "util/solver_values.h"
 
 class Solver;
@@ -28,6 +30,9 @@ struct solver_handle {
     // not decide (2: no verdict); never cleared.
     unsigned char unsat;
     Solver *solver;
+    // The converted literals of the clause being added, reused from clause
+    // to clause (a translation adds millions of clauses).
+    SatVec<Literal> clause_scratch;
 };
 
 // A solver over a new term bank (with a signature of predefined symbols),

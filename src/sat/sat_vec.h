@@ -1,7 +1,7 @@
 // SatVec: the Boolean solver's own growable array.
 //
 // A plain record {data, size, capacity} over the system allocator. Growing to
-// hold n elements: a capacity of 0 becomes max(n, 16), any other capacity
+// hold n elements: a capacity of 0 becomes max(n, 4), any other capacity
 // becomes 2 * capacity + 16 until it reaches n. The block is resized with the
 // checked realloc, so it may move and a failure ends the run with "Out of
 // Memory". Elements are moved bytewise, so T must be trivially relocatable
@@ -36,7 +36,7 @@ struct SatVec {
     // Makes room for at least n elements.
     void reserve(int n) {
         if (n <= capacity) return;
-        long long cap = capacity == 0 ? (n > 16 ? n : 16) : capacity;
+        long long cap = capacity == 0 ? (n > 4 ? n : 4) : capacity;
         while (cap < n) cap = 2 * cap + 16;
         if (cap > INT_MAX) cap = INT_MAX;
         if (static_cast<unsigned long long>(cap) > SIZE_MAX / sizeof(T))

@@ -168,20 +168,54 @@ Constr *Solver::propagate_units() {
         Watch *items = ws.data;
         int n = ws.size;
         ws.size = 0;
+        const truth_value *vals = lit_values_.data;
         for (int i = 0; i < n; ++i) {
             Watch w = items[i];
             Clause *c = w.clause;
             bool ok;
+            // Every clause visited stays in this list except a long clause
+            // that finds a new watch; the ones that stay are written back in
+            // place, in visiting order (the list's block is large enough).
             if (w.other != LIT_UNDEF) {
-                // A two-literal clause: the visit leaves it as {other, ~p} and
-                // keeps it in this list, whatever the other literal's value.
+                // A two-literal clause keeps its watches. The visit leaves it
+                // as {other, ~p}; when the other literal is already true that
+                // order is not written: it matters only to a clause that
+                // implies or conflicts, and the next visit that does either
+                // writes it first.
+                items[ws.size++] = w;
+                if (vals[w.other] == TV_TRUE) continue;
                 (*c)[0] = w.other;
                 (*c)[1] = np;
-                items[ws.size++] = w;
-                truth_value v = value(w.other);
-                ok = v == TV_TRUE || enqueue_literal(w.other, c);
+                ok = enqueue_literal(w.other, c);
             } else {
-                ok = c->propagate(*this, p);
+                // A longer clause: ~p goes to position 1; the clause stays
+                // when position 0 is true, moves to the first literal from
+                // position 2 on that is not false, or else implies position 0.
+                Literal *lits = c->lits();
+                if (lits[0] == np) {
+                    lits[0] = lits[1];
+                    lits[1] = np;
+                }
+                Literal first = lits[0];
+                int size = c->size();
+                // A clause that simplification shrank to two literals is
+                // watched as a two-literal clause from now on.
+                Watch stay{c, size == 2 ? first : LIT_UNDEF};
+                if (vals[first] == TV_TRUE) {
+                    items[ws.size++] = stay;
+                    continue;
+                }
+                int k = 2;
+                while (k < size && vals[lits[k]] == TV_FALSE) ++k;
+                if (k < size) {
+                    Literal moved = lits[k];
+                    lits[1] = moved;
+                    lits[k] = np;
+                    watches_[lit_neg(moved)].push(w);
+                    continue;
+                }
+                items[ws.size++] = stay;
+                ok = enqueue_literal(first, c);
             }
             if (!ok) {
                 for (int k = i + 1; k < n; ++k) items[ws.size++] = items[k];

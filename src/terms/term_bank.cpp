@@ -26,6 +26,77 @@ void free_args(tb_term **args, int arity) {
     if (args) pool_free(args, sizeof(tb_term *) * (std::size_t)arity);
 }
 
+// Node storage. A large input makes millions of nodes, and one system
+// allocation per node (and another for its arguments) was a large share of
+// reading and translating it. So a node of arity up to INLINE_ARGS is one
+// block with its argument array right after the node, and the blocks of each
+// arity are carved from slabs of SLAB_BYTES and recycled through a free list
+// of that arity. Slabs live as long as the process (a list of them keeps them
+// reachable). Nodes of a larger arity take a block of arity 0 and their
+// arguments from the pool. Under AddressSanitizer every node is its own
+// allocation, so that the sanitizer still sees each one.
+constexpr int INLINE_ARGS = 4;
+constexpr std::size_t SLAB_BYTES = 64 * 1024;
+constexpr std::size_t SLAB_HEADER = 16;
+static_assert(SLAB_HEADER % alignof(tb_term) == 0 && sizeof(tb_term) % alignof(tb_term *) == 0,
+              "carved nodes and their inline arguments stay aligned");
+
+struct node_slabs {
+    void *free_blocks[INLINE_ARGS + 1];
+    void *slabs;  // linked through their first word
+};
+node_slabs node_store;
+
+std::size_t node_bytes(int inline_args) {
+    return sizeof(tb_term) + sizeof(tb_term *) * (std::size_t)inline_args;
+}
+
+void *node_block(int inline_args) {
+#if defined(__SANITIZE_ADDRESS__)
+    return pool_xmalloc(node_bytes(inline_args));
+#else
+    void *&head = node_store.free_blocks[inline_args];
+    if (void *b = head) {
+        head = *static_cast<void **>(b);
+        return b;
+    }
+    std::size_t bytes = node_bytes(inline_args);
+    std::size_t n = (SLAB_BYTES - SLAB_HEADER) / bytes;
+    char *slab = static_cast<char *>(pool_xmalloc(SLAB_BYTES));
+    *reinterpret_cast<void **>(slab) = node_store.slabs;
+    node_store.slabs = slab;
+    char *first = slab + SLAB_HEADER;
+    // Linked so that the blocks are handed out in address order.
+    for (std::size_t i = n - 1; i >= 1; --i) {
+        void *b = first + i * bytes;
+        *static_cast<void **>(b) = head;
+        head = b;
+    }
+    return first;
+#endif
+}
+
+void free_node_block(void *b, int inline_args) {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)inline_args;
+    std::free(b);
+#else
+    void *&head = node_store.free_blocks[inline_args];
+    *static_cast<void **>(b) = head;
+    head = b;
+#endif
+}
+
+// Releases the storage of node `t` (not its numeral or set).
+void free_node(tb_term *t) {
+    if (t->arity <= INLINE_ARGS) {
+        free_node_block(t, t->arity < 0 ? 0 : t->arity);
+    } else {
+        free_args(t->args, t->arity);
+        free_node_block(t, 0);
+    }
+}
+
 inline std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
     h ^= v;
     h *= 0x9E3779B97F4A7C15ULL;
@@ -131,10 +202,16 @@ bool unlink_term(tb_bank *bank, tb_term *t) {
 // ---- Nodes ---------------------------------------------------------------
 
 tb_term *tb_new_term(int symbol, int arity, std::uint32_t flags) {
-    tb_term *t = static_cast<tb_term *>(pool_alloc(sizeof(tb_term)));
+    tb_term *t;
+    if (arity <= INLINE_ARGS) {
+        t = static_cast<tb_term *>(node_block(arity < 0 ? 0 : arity));
+        t->args = arity > 0 ? reinterpret_cast<tb_term **>(t + 1) : nullptr;
+    } else {
+        t = static_cast<tb_term *>(node_block(0));
+        t->args = new_args(arity);
+    }
     t->symbol = symbol;
     t->arity = arity;
-    t->args = new_args(arity);
     for (int i = 0; i < arity; ++i) t->args[i] = nullptr;
     t->flags = flags;
     if (flags & TB_NUMERAL) num_init(&t->value);
@@ -176,9 +253,8 @@ tb_term *tb_copy_tree(const tb_term *t) {
 
 void tb_free_term(tb_term *t) {
     if (t->set) splay_free_all(t->set, splay_noop);
-    free_args(t->args, t->arity);
     if (t->flags & TB_NUMERAL) num_clear(&t->value);
-    pool_free(t, sizeof(tb_term));
+    free_node(t);
 }
 
 void tb_free_tree(tb_term *t) {
@@ -191,9 +267,8 @@ void tb_free_tree(tb_term *t) {
             tb_term *a = n->args[i];
             if (a && !(a->flags & TB_INTERNED)) stack.push_back(a);
         }
-        free_args(n->args, n->arity);
         if (n->flags & TB_NUMERAL) num_clear(&n->value);
-        pool_free(n, sizeof(tb_term));
+        free_node(n);
     }
 }
 

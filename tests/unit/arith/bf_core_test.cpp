@@ -72,6 +72,40 @@ TEST(BellmanFord, ZeroCycleIsNotNegative) {
     EXPECT_EQ(bf.distance(2), q("0"));
 }
 
+// Distances and weights near and beyond the 64-bit range: sums that
+// overflow a machine integer, weights that do not fit in one, and fractions
+// beside integers are all decided exactly.
+TEST(BellmanFord, WeightsBeyondSixtyFourBitsAreExact) {
+    // 1 -> 2 -> 3 weighs -2^63 (the smallest 64-bit value); 3 -> 4 takes the
+    // sum below it; 3 -> 1 closes a cycle of weight w - 2^63.
+    struct Case {
+        const char *w;
+        int consistent;
+    } cases[] = {
+        {"9223372036854775807", 0},    // 2^63 - 1: cycle -1
+        {"9223372036854775808", 1},    // 2^63 (not a 64-bit value): cycle 0
+        {"18446744073709551617", 1},   // 2^64 + 1
+        {"18446744073709551231/2", 0}, // a fraction just below 2^63
+    };
+    for (const Case &c : cases) {
+        BellmanFord bf;
+        prepare(bf, {1, 2, 3, 4});
+        bf.add_edge(1, 1, 2, q("-4611686018427387904"));
+        bf.add_edge(2, 2, 3, q("-4611686018427387904"));
+        bf.add_edge(3, 3, 4, q("-4611686018427387904"));
+        bf.add_edge(4, 3, 1, q(c.w));
+        bf.start(0);
+        ASSERT_EQ(bf.propagate(), c.consistent) << c.w;
+        if (c.consistent) {
+            EXPECT_EQ(bf.distance(3), q("-9223372036854775808")) << c.w;
+            EXPECT_EQ(bf.distance(4), q("-13835058055282163712")) << c.w;
+            EXPECT_EQ(bf.distance(1), q("0")) << c.w;
+        } else {
+            EXPECT_EQ(bf.cycle().size(), 3u) << c.w;
+        }
+    }
+}
+
 TEST(BellmanFord, NegativeLoopOnOneNode) {
     BellmanFord bf;
     prepare(bf, {2, 3});

@@ -217,6 +217,26 @@ TEST_F(Bf, StrictRealRowsAreDecidedExactly) {
     EXPECT_LT(d, mpq_class(1, 1000000));
 }
 
+// The graph file of a check decided by the exact recheck shows the symbolic
+// weights that decided it, not the shifted ones.
+TEST_F(Bf, GraphFileAfterAnExactRecheckShowsTheExactGraph) {
+    push(1, 2, "0", MS_LT);
+    push(2, 1, "-1/1000000", MS_LT);
+    bf_set_verbosity(bf, 1);
+    std::string out = msg_output_of([&] { EXPECT_EQ(bf_is_satisfiable(bf), 1); });
+    std::size_t at = out.find("Wrote -> ");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::string name = out.substr(at + 9, out.find('\n', at) - at - 9);
+    FILE *f = std::fopen(name.c_str(), "r");
+    ASSERT_NE(f, nullptr) << name;
+    std::string dot;
+    for (int ch; (ch = std::fgetc(f)) != EOF;) dot += (char)ch;
+    std::fclose(f);
+    EXPECT_NE(dot.find("(4,0-1d)"), std::string::npos) << dot;
+    EXPECT_NE(dot.find("(7,1/1000000-1d)"), std::string::npos) << dot;
+    EXPECT_EQ(dot.find("/100000)"), std::string::npos) << dot;
+}
+
 TEST_F(Bf, ExactRecheckFindsTheRealCycle) {
     push(1, 2, "0", MS_LT);             // x1 < x2
     push(2, 1, "-1/1000000", MS_LT);    // x2 < x1 + 10^-6 (spurious with the shift)

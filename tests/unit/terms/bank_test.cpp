@@ -178,6 +178,7 @@ TEST_F(TermsTest, SweepFreesWhatTheMarkingWalkDidNotReach) {
     int drop_id = drop->id;
     tb_term *loose = tb_mk_add(bank, x, y);
     loose->rule = tb_mk_mul(bank, x, y);  // reached only through the rule link
+    int r_id = r->id;  // r is never reached: the sweep frees it
     tb_mark_table(bank);
     tb_mark_from(bank, loose);
     int live_before = (int)bank->live;
@@ -189,7 +190,7 @@ TEST_F(TermsTest, SweepFreesWhatTheMarkingWalkDidNotReach) {
     EXPECT_EQ(tb_term_at(bank, 1), keep);
     EXPECT_NE(tb_term_by_id(bank, loose->rule->id), nullptr);
     EXPECT_EQ(tb_term_by_id(bank, x->id), x);
-    EXPECT_EQ(tb_term_by_id(bank, r->id), nullptr);  // never reached
+    EXPECT_EQ(tb_term_by_id(bank, r_id), nullptr);
     loose->rule = nullptr;
     // A rebuilt term gets a new id; ids are never reused.
     tb_term *again = tb_mk_lt(bank, x, y);
