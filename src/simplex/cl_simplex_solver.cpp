@@ -36,7 +36,7 @@ ClVariable least_ratio_row(const ClTableau &tableau, ClRatioScratch &s, const Cl
 }  // namespace
 
 ClSimplexSolver::ClSimplexSolver() : _objectiveVar(new ClObjectiveVariable("Z")) {
-    rows[_objectiveVar] = new ClLinearExpression(mpq_class(0));
+    SetRow(_objectiveVar, new ClLinearExpression(mpq_class(0)));
 }
 
 ClSimplexSolver::~ClSimplexSolver() {
@@ -325,9 +325,8 @@ void ClSimplexSolver::Optimize(ClVariable zVar) {
         if (entryVar.IsNil()) return;
 
         ClVariable exitVar;
-        auto col = columns.find(entryVar);
-        if (col != columns.end())
-            exitVar = least_ratio_row(*this, ratio_, col->second, entryVar, [](ClVariable b) { return b->IsPivotable(); });
+        if (const ClVarSet *col = ColumnOf(entryVar))
+            exitVar = least_ratio_row(*this, ratio_, *col, entryVar, [](ClVariable b) { return b->IsPivotable(); });
         if (exitVar.IsNil()) throw ExCLInternalError("objective function is unbounded!");
         Pivot(entryVar, exitVar);
     }
@@ -428,24 +427,23 @@ void ClSimplexSolver::DoRemoveConstraint(ClConstraint *c, bool optimize) {
 
     if (!IsBasicVar(marker)) {
         ClVariable exitVar;
-        auto col = columns.find(marker);
-        if (col != columns.end()) {
+        if (const ClVarSet *col = ColumnOf(marker)) {
             // A basic dummy stands for a required equation; pivoting the
             // marker in for any other row would leave that dummy's row with
             // a sign restriction only, turning the equation into an
             // inequality. So a basic dummy that mentions the marker leaves.
-            for (ClVariable b : col->second) {
+            for (ClVariable b : *col) {
                 if (b->IsDummy()) {
                     exitVar = b;
                     break;
                 }
             }
             if (exitVar.IsNil())
-                exitVar = least_ratio_row(*this, ratio_, col->second, marker,
+                exitVar = least_ratio_row(*this, ratio_, *col, marker,
                                           [](ClVariable b) { return b->IsSignRestricted(); });
             if (exitVar.IsNil()) {
                 ClRatioScratch &s = ratio_;
-                for (ClVariable b : col->second) {
+                for (ClVariable b : *col) {
                     if (!b->IsSignRestricted()) continue;
                     const ClLinearExpression *row = RowExpression(b);
                     const mpq_class &k = row->CoefficientFor(marker);
@@ -457,7 +455,7 @@ void ClSimplexSolver::DoRemoveConstraint(ClConstraint *c, bool optimize) {
                 }
             }
             if (exitVar.IsNil()) {
-                for (ClVariable b : col->second) {
+                for (ClVariable b : *col) {
                     if (b != _objectiveVar) {
                         exitVar = b;
                         break;

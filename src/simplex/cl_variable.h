@@ -23,6 +23,19 @@
 
 #include "simplex/cl_rational.h"
 
+class ClVarSet;
+template <class T>
+class ClGenericLinearExpression;
+
+// Where one tableau keeps the row and the column of a variable, so that its
+// lookups need no search. The tableau that last recorded the variable owns
+// the slot; every other tableau looks the variable up in its own maps.
+struct ClTableauSlot {
+    unsigned long owner = 0;  // identity of the owning tableau; 0 for none
+    ClGenericLinearExpression<mpq_class> *row = nullptr;
+    ClVarSet *column = nullptr;
+};
+
 class ClAbstractVariable {
 public:
     // A name; an empty name becomes "v" followed by the new counter value.
@@ -54,7 +67,12 @@ public:
 
     static long variableCounter;
 
+    // Bookkeeping of the tableaus (see ClTableauSlot); not part of the
+    // variable's value.
+    ClTableauSlot &TableauSlot() const { return slot_; }
+
 private:
+    mutable ClTableauSlot slot_;
     std::string name_;
     void *client_data_ = nullptr;
     long serial_;
