@@ -91,9 +91,18 @@ inline void div(mpq_class &r, const mpq_class &a, const mpq_class &b) {
     }
 }
 
+// a == b; integers of at most one limb compare without a call.
+inline bool equal(const mpq_class &a, const mpq_class &b) {
+    const __mpz_struct *an = num(a), *bn = num(b);
+    if (an->_mp_size != bn->_mp_size) return false;
+    if (an->_mp_size >= -1 && an->_mp_size <= 1 && is_integer(a) && is_integer(b))
+        return an->_mp_size == 0 || an->_mp_d[0] == bn->_mp_d[0];
+    return mpq_equal(a.get_mpq_t(), b.get_mpq_t()) != 0;
+}
+
 // r := a, skipped when r already equals a.
 inline void assign(mpq_class &r, const mpq_class &a) {
-    if (!mpq_equal(r.get_mpq_t(), a.get_mpq_t())) mpq_set(r.get_mpq_t(), a.get_mpq_t());
+    if (!equal(r, a)) mpq_set(r.get_mpq_t(), a.get_mpq_t());
 }
 
 }  // namespace clq
