@@ -36,7 +36,7 @@ struct ClTerm {
         T coeff;
     };
 
-    ClTerm() : live_(true) { new (&coeff) T(); }
+    ClTerm() : var(nullptr), live_(true) { new (&coeff) T(); }
     ClTerm(ClVariable v, const T &c) : var(v), live_(true) { new (&coeff) T(c); }
     ClTerm(const ClTerm &o) : var(o.var), live_(true) { new (&coeff) T(o.coeff); }
     ClTerm(ClTerm &&o) noexcept : var(o.var), live_(o.live_) {

@@ -132,12 +132,14 @@ public:
 class ClVariable {
 public:
     // The nil handle.
-    constexpr ClVariable() = default;
+    constexpr ClVariable(std::nullptr_t) {}
     // Designates `p` (nil for a null pointer).
     explicit ClVariable(ClAbstractVariable *p) : pclv_(p), serial_(p ? p->Serial() : 0) {}
-    // Makes a new ClFloatVariable with that name and value and designates
-    // it; the caller decides when to delete it (see Delete()).
-    explicit ClVariable(const std::string &name, const mpq_class &value = mpq_class(0));
+    // Makes a new ClFloatVariable with that name and value (an empty name,
+    // which names it "v" and the counter, and 0 when omitted) and designates
+    // it; the caller decides when to delete it (see Delete()). The nil handle
+    // is ClVariable(nullptr) or clvNil.
+    explicit ClVariable(const std::string &name = std::string(), const mpq_class &value = mpq_class(0));
 
     ClAbstractVariable *get_pclv() const { return pclv_; }
     ClAbstractVariable *operator->() const { return pclv_; }
