@@ -14,7 +14,9 @@
 // index in step.
 #pragma once
 
+#include <cstring>
 #include <iosfwd>
+#include <new>
 #include <vector>
 
 #include <gmpxx.h>
@@ -23,23 +25,50 @@
 
 class ClTableau;
 
+// A term: variable and coefficient. Moving a term hands the coefficient's
+// number over bitwise and leaves the source empty (it is only destroyed or
+// assigned to afterwards), so that vectors of terms grow and shift without
+// making or freeing a single number.
 template <class T>
 struct ClTerm {
     ClVariable var;
-    T coeff;
+    union {
+        T coeff;
+    };
 
-    ClTerm() = default;
-    ClTerm(ClVariable v, const T &c) : var(v), coeff(c) {}
-    ClTerm(const ClTerm &) = default;
-    ClTerm &operator=(const ClTerm &) = default;
-    // Moves swap the coefficients so that vectors of terms relocate without
-    // copying numbers.
-    ClTerm(ClTerm &&o) noexcept : var(o.var) { coeff.swap(o.coeff); }
-    ClTerm &operator=(ClTerm &&o) noexcept {
+    ClTerm() : var(nullptr), live_(true) { new (&coeff) T(); }
+    ClTerm(ClVariable v, const T &c) : var(v), live_(true) { new (&coeff) T(c); }
+    ClTerm(const ClTerm &o) : var(o.var), live_(true) { new (&coeff) T(o.coeff); }
+    ClTerm(ClTerm &&o) noexcept : var(o.var), live_(o.live_) {
+        std::memcpy(static_cast<void *>(&coeff), static_cast<const void *>(&o.coeff), sizeof(T));
+        o.live_ = false;
+    }
+    ClTerm &operator=(const ClTerm &o) {
         var = o.var;
-        coeff.swap(o.coeff);
+        if (live_)
+            coeff = o.coeff;
+        else
+            new (&coeff) T(o.coeff);
+        live_ = true;
         return *this;
     }
+    ClTerm &operator=(ClTerm &&o) noexcept {
+        var = o.var;
+        if (live_ && o.live_) {
+            coeff.swap(o.coeff);
+        } else if (o.live_) {
+            std::memcpy(static_cast<void *>(&coeff), static_cast<const void *>(&o.coeff), sizeof(T));
+            live_ = true;
+            o.live_ = false;
+        }
+        return *this;
+    }
+    ~ClTerm() {
+        if (live_) coeff.~T();
+    }
+
+private:
+    bool live_;
 };
 
 // Scratch numbers and lists of the merging operations. A tableau owns one

@@ -21,11 +21,29 @@ inline bool is_integer(const mpq_class &q) {
 inline mpz_ptr num(mpq_class &q) { return mpq_numref(q.get_mpq_t()); }
 inline mpz_srcptr num(const mpq_class &q) { return mpq_numref(q.get_mpq_t()); }
 
+// 1 or -1 when q is that number, else 0.
+inline int unit(const mpq_class &q) {
+    const __mpz_struct *n = num(q);
+    if ((n->_mp_size != 1 && n->_mp_size != -1) || n->_mp_d[0] != 1 || !is_integer(q)) return 0;
+    return n->_mp_size;
+}
+
 // r := a * b
 inline void mul(mpq_class &r, const mpq_class &a, const mpq_class &b) {
     if (is_integer(a) && is_integer(b)) {
         mpz_mul(num(r), num(a), num(b));
         if (!is_integer(r)) mpz_set_ui(mpq_denref(r.get_mpq_t()), 1);
+    } else if (int u = unit(a)) {
+        // A product with 1 or -1 is the other factor, already canonical.
+        if (u > 0)
+            mpq_set(r.get_mpq_t(), b.get_mpq_t());
+        else
+            mpq_neg(r.get_mpq_t(), b.get_mpq_t());
+    } else if (int v = unit(b)) {
+        if (v > 0)
+            mpq_set(r.get_mpq_t(), a.get_mpq_t());
+        else
+            mpq_neg(r.get_mpq_t(), a.get_mpq_t());
     } else {
         mpq_mul(r.get_mpq_t(), a.get_mpq_t(), b.get_mpq_t());
     }
@@ -43,6 +61,16 @@ inline void add(mpq_class &r, const mpq_class &a) {
 inline void addmul(mpq_class &r, const mpq_class &a, const mpq_class &b, mpq_class &t) {
     if (is_integer(r) && is_integer(a) && is_integer(b)) {
         mpz_addmul(num(r), num(a), num(b));
+    } else if (int u = unit(a)) {
+        if (u > 0)
+            mpq_add(r.get_mpq_t(), r.get_mpq_t(), b.get_mpq_t());
+        else
+            mpq_sub(r.get_mpq_t(), r.get_mpq_t(), b.get_mpq_t());
+    } else if (int v = unit(b)) {
+        if (v > 0)
+            mpq_add(r.get_mpq_t(), r.get_mpq_t(), a.get_mpq_t());
+        else
+            mpq_sub(r.get_mpq_t(), r.get_mpq_t(), a.get_mpq_t());
     } else {
         mul(t, a, b);
         mpq_add(r.get_mpq_t(), r.get_mpq_t(), t.get_mpq_t());
@@ -63,9 +91,18 @@ inline void div(mpq_class &r, const mpq_class &a, const mpq_class &b) {
     }
 }
 
+// a == b; integers of at most one limb compare without a call.
+inline bool equal(const mpq_class &a, const mpq_class &b) {
+    const __mpz_struct *an = num(a), *bn = num(b);
+    if (an->_mp_size != bn->_mp_size) return false;
+    if (an->_mp_size >= -1 && an->_mp_size <= 1 && is_integer(a) && is_integer(b))
+        return an->_mp_size == 0 || an->_mp_d[0] == bn->_mp_d[0];
+    return mpq_equal(a.get_mpq_t(), b.get_mpq_t()) != 0;
+}
+
 // r := a, skipped when r already equals a.
 inline void assign(mpq_class &r, const mpq_class &a) {
-    if (!mpq_equal(r.get_mpq_t(), a.get_mpq_t())) mpq_set(r.get_mpq_t(), a.get_mpq_t());
+    if (!equal(r, a)) mpq_set(r.get_mpq_t(), a.get_mpq_t());
 }
 
 }  // namespace clq

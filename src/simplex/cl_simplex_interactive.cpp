@@ -45,9 +45,9 @@ void ClSimplexSolver::ShiftEditConstant(const mpq_class &delta, ClVariable plusE
         if (sgn(row->Constant()) < 0) infeasibleRows.insert(minusErrorVar);
         return;
     }
-    auto col = columns.find(minusErrorVar);
-    if (col == columns.end()) return;
-    for (ClVariable b : col->second) {
+    const ClVarSet *col = ColumnOf(minusErrorVar);
+    if (col == nullptr) return;
+    for (ClVariable b : *col) {
         ClLinearExpression *row = RowExpression(b);
         row->AddToConstant(delta * row->CoefficientFor(minusErrorVar));
         if (b->IsSignRestricted() && sgn(row->Constant()) < 0) infeasibleRows.insert(b);

@@ -17,7 +17,7 @@ namespace {
 template <class Eligible>
 ClVariable least_ratio_row(const ClTableau &tableau, ClRatioScratch &s, const ClVarSet &basics, ClVariable var,
                            Eligible eligible) {
-    ClVariable least;
+    ClVariable least = clvNil;
     for (ClVariable b : basics) {
         if (!eligible(b)) continue;
         const ClLinearExpression *row = tableau.RowExpression(b);
@@ -36,7 +36,7 @@ ClVariable least_ratio_row(const ClTableau &tableau, ClRatioScratch &s, const Cl
 }  // namespace
 
 ClSimplexSolver::ClSimplexSolver() : _objectiveVar(new ClObjectiveVariable("Z")) {
-    rows[_objectiveVar] = new ClLinearExpression(mpq_class(0));
+    SetRow(_objectiveVar, new ClLinearExpression(mpq_class(0)));
 }
 
 ClSimplexSolver::~ClSimplexSolver() {
@@ -72,7 +72,7 @@ void ClSimplexSolver::AddConstraint(ClConstraint *c) {
     // A second marker for the same constraint could never be removed again.
     if (_markerOf.count(c)) throw ExCLInternalError("(ExCLInternalError) Constraint added twice to one solver");
 
-    ClVariable edited;
+    ClVariable edited = clvNil;
     if (c->IsEditConstraint()) {
         auto *ec = dynamic_cast<ClEditOrStayConstraint *>(c);
         if (ec == nullptr) throw ExCLTooDifficultSpecial("SimplexSolver cannot handle this constraint object");
@@ -87,7 +87,11 @@ void ClSimplexSolver::AddConstraint(ClConstraint *c) {
         }
     }
 
-    ClVariable eplus, eminus;
+    // Placeholders for the error variables of an edit constraint, which
+    // MakeRowExpression replaces; made like any float variable, so that the
+    // automatic names of later variables follow.
+    ClFloatVariable plusPlaceholder, minusPlaceholder;
+    ClVariable eplus(&plusPlaceholder), eminus(&minusPlaceholder);
     mpq_class prevEConstant(0);
     std::unique_ptr<ClLinearExpression> expr(MakeRowExpression(c, eplus, eminus, prevEConstant));
     try {
@@ -148,7 +152,7 @@ ClLinearExpression *ClSimplexSolver::MakeRowExpression(ClConstraint *c, ClVariab
     }
 
     static const mpq_class one(1), minus_one(-1);
-    ClVariable marker;
+    ClVariable marker = clvNil;
     if (c->IsInequality()) {
         ++_slackNumber;
         ClVariable slack(new ClSlackVariable(_slackNumber, "s"));
@@ -192,7 +196,7 @@ ClLinearExpression *ClSimplexSolver::MakeRowExpression(ClConstraint *c, ClVariab
             prevEConstant = cexpr->Constant();
         }
     }
-    _markerOf[c] = marker;
+    _markerOf.insert_or_assign(c, marker);
     _constraintOfMarker[marker] = c;
 
     if (sgn(expr->Constant()) < 0) expr->ScaleBy(minus_one);
@@ -200,7 +204,7 @@ ClLinearExpression *ClSimplexSolver::MakeRowExpression(ClConstraint *c, ClVariab
 }
 
 ClVariable ClSimplexSolver::PickSubject(ClLinearExpression &expr) {
-    ClVariable subject;
+    ClVariable subject = clvNil;
     bool foundUnrestricted = false;
     bool foundNewRestricted = false;
     for (const auto &t : expr.Terms()) {
@@ -315,7 +319,7 @@ bool ClSimplexSolver::AddViaArtificialVariable(ClLinearExpression *expr, ExCLReq
 void ClSimplexSolver::Optimize(ClVariable zVar) {
     ClLinearExpression *zRow = RowExpression(zVar);
     for (;;) {
-        ClVariable entryVar;
+        ClVariable entryVar = clvNil;
         for (const auto &t : zRow->Terms()) {
             if (sgn(t.coeff) < 0 && t.var->IsPivotable()) {
                 entryVar = t.var;
@@ -324,10 +328,9 @@ void ClSimplexSolver::Optimize(ClVariable zVar) {
         }
         if (entryVar.IsNil()) return;
 
-        ClVariable exitVar;
-        auto col = columns.find(entryVar);
-        if (col != columns.end())
-            exitVar = least_ratio_row(*this, ratio_, col->second, entryVar, [](ClVariable b) { return b->IsPivotable(); });
+        ClVariable exitVar = clvNil;
+        if (const ClVarSet *col = ColumnOf(entryVar))
+            exitVar = least_ratio_row(*this, ratio_, *col, entryVar, [](ClVariable b) { return b->IsPivotable(); });
         if (exitVar.IsNil()) throw ExCLInternalError("objective function is unbounded!");
         Pivot(entryVar, exitVar);
     }
@@ -349,7 +352,7 @@ void ClSimplexSolver::DualSimplex() {
         infeasibleRows.pop_front();
         const ClLinearExpression *expr = RowExpression(exitVar);
         if (expr == nullptr || sgn(expr->Constant()) >= 0) continue;
-        ClVariable entryVar;
+        ClVariable entryVar = clvNil;
         for (const auto &t : expr->Terms()) {
             if (sgn(t.coeff) <= 0 || !t.var->IsPivotable()) continue;
             clq::div(s.ratio, zRow->CoefficientFor(t.var), t.coeff);
@@ -427,25 +430,24 @@ void ClSimplexSolver::DoRemoveConstraint(ClConstraint *c, bool optimize) {
     _constraintOfMarker.erase(marker);
 
     if (!IsBasicVar(marker)) {
-        ClVariable exitVar;
-        auto col = columns.find(marker);
-        if (col != columns.end()) {
+        ClVariable exitVar = clvNil;
+        if (const ClVarSet *col = ColumnOf(marker)) {
             // A basic dummy stands for a required equation; pivoting the
             // marker in for any other row would leave that dummy's row with
             // a sign restriction only, turning the equation into an
             // inequality. So a basic dummy that mentions the marker leaves.
-            for (ClVariable b : col->second) {
+            for (ClVariable b : *col) {
                 if (b->IsDummy()) {
                     exitVar = b;
                     break;
                 }
             }
             if (exitVar.IsNil())
-                exitVar = least_ratio_row(*this, ratio_, col->second, marker,
+                exitVar = least_ratio_row(*this, ratio_, *col, marker,
                                           [](ClVariable b) { return b->IsSignRestricted(); });
             if (exitVar.IsNil()) {
                 ClRatioScratch &s = ratio_;
-                for (ClVariable b : col->second) {
+                for (ClVariable b : *col) {
                     if (!b->IsSignRestricted()) continue;
                     const ClLinearExpression *row = RowExpression(b);
                     const mpq_class &k = row->CoefficientFor(marker);
@@ -457,7 +459,7 @@ void ClSimplexSolver::DoRemoveConstraint(ClConstraint *c, bool optimize) {
                 }
             }
             if (exitVar.IsNil()) {
-                for (ClVariable b : col->second) {
+                for (ClVariable b : *col) {
                     if (b != _objectiveVar) {
                         exitVar = b;
                         break;

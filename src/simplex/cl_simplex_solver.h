@@ -43,10 +43,10 @@ using ClPoint = std::pair<ClVariable, ClVariable>;
 
 // One entry per edit constraint, in order of addition.
 struct ClEditEntry {
-    ClVariable variable;
-    ClConstraint *constraint;
-    ClVariable plusErrorVar;
-    ClVariable minusErrorVar;
+    ClVariable variable = clvNil;
+    ClConstraint *constraint = nullptr;
+    ClVariable plusErrorVar = clvNil;
+    ClVariable minusErrorVar = clvNil;
     mpq_class previousConstant;
 };
 
@@ -177,7 +177,7 @@ private:
     ClSolvedHook _solvedHook = nullptr;
     // The artificial variable of a failed artificial phase, released once
     // the failed constraint is removed.
-    ClVariable _failedArtificial;
+    ClVariable _failedArtificial = clvNil;
     std::vector<std::unique_ptr<ClConstraint>> _ownedStays;
     ClRatioScratch ratio_;
 };

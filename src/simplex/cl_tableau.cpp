@@ -5,31 +5,71 @@
 #include <ostream>
 #include <vector>
 
-ClTableau::ClTableau() = default;
+namespace {
+
+// Identities of tableaus: a slot left behind by a destroyed tableau never
+// matches a later one.
+unsigned long next_tableau_id = 0;
+
+}  // namespace
+
+ClTableau::ClTableau() : id_(++next_tableau_id) {}
 
 ClTableau::~ClTableau() {
     for (auto &r : rows) delete r.second;
 }
 
-void ClTableau::AddRow(ClVariable v, ClLinearExpression *e) {
+ClTableauSlot &ClTableau::Claim(ClVariable v) {
+    ClTableauSlot &slot = v->TableauSlot();
+    if (slot.owner != id_) {
+        slot.owner = id_;
+        auto r = rows.find(v);
+        slot.row = r == rows.end() ? nullptr : r->second;
+        auto c = columns.find(v);
+        slot.column = c == columns.end() ? nullptr : &c->second;
+    }
+    return slot;
+}
+
+void ClTableau::SetRow(ClVariable v, ClLinearExpression *e) {
     rows[v] = e;
+    Claim(v).row = e;
+}
+
+void ClTableau::EraseRow(ClVariable v) {
+    rows.erase(v);
+    Claim(v).row = nullptr;
+}
+
+ClVarSet &ClTableau::Column(ClVariable v) {
+    ClTableauSlot &slot = Claim(v);
+    if (slot.column == nullptr) slot.column = &columns[v];
+    return *slot.column;
+}
+
+void ClTableau::EraseColumn(ClVariable v) {
+    columns.erase(v);
+    Claim(v).column = nullptr;
+}
+
+void ClTableau::AddRow(ClVariable v, ClLinearExpression *e) {
+    SetRow(v, e);
     for (const auto &t : e->Terms()) {
-        columns[t.var].insert(v);
+        Column(t.var).insert(v);
         if (t.var->IsExternal() && !IsBasicVar(t.var)) externalParametricVars.insert(t.var);
     }
     if (v->IsExternal()) externalBasicVars.insert(v);
 }
 
 ClLinearExpression *ClTableau::RemoveRow(ClVariable v) {
-    auto row = rows.find(v);
-    if (row == rows.end()) return nullptr;
-    ClLinearExpression *e = row->second;
+    ClLinearExpression *e = RowExpression(v);
+    if (e == nullptr) return nullptr;
     for (const auto &t : e->Terms()) {
-        auto col = columns.find(t.var);
-        if (col == columns.end()) continue;
-        col->second.erase(v);
-        if (col->second.empty()) {
-            columns.erase(col);
+        ClVarSet *col = ColumnOf(t.var);
+        if (col == nullptr) continue;
+        col->erase(v);
+        if (col->empty()) {
+            EraseColumn(t.var);
             externalParametricVars.erase(t.var);
         }
     }
@@ -38,34 +78,33 @@ ClLinearExpression *ClTableau::RemoveRow(ClVariable v) {
         externalBasicVars.erase(v);
         externalParametricVars.erase(v);
     }
-    rows.erase(row);
+    EraseRow(v);
     return e;
 }
 
 ClVariable ClTableau::RemoveColumn(ClVariable v) {
-    auto col = columns.find(v);
-    if (col == columns.end()) return v;
-    for (ClVariable b : col->second) {
-        auto row = rows.find(b);
-        if (row != rows.end()) row->second->EraseTerm(v);
+    ClVarSet *col = ColumnOf(v);
+    if (col == nullptr) return v;
+    for (ClVariable b : *col) {
+        if (ClLinearExpression *row = RowExpression(b)) row->EraseTerm(v);
     }
     if (v->IsExternal()) {
         externalBasicVars.erase(v);
         externalParametricVars.erase(v);
     }
-    columns.erase(col);
+    EraseColumn(v);
     return v;
 }
 
 void ClTableau::EliminateVariable(ClVariable v, const ClLinearExpression &e) {
-    auto col = columns.find(v);
-    if (col == columns.end()) return;
+    ClVarSet *col = ColumnOf(v);
+    if (col == nullptr) return;
     // The column is dropped in any case; taking it out first keeps the walk
     // safe while the substitutions update other columns (e never mentions v).
-    ClVarSet members = std::move(col->second);
-    columns.erase(col);
+    ClVarSet members = std::move(*col);
+    EraseColumn(v);
     for (ClVariable b : members) {
-        ClLinearExpression *row = rows.find(b)->second;
+        ClLinearExpression *row = RowExpression(b);
         row->ReplaceVariable(v, e, b, *this);
         if (b->IsSignRestricted() && sgn(row->Constant()) < 0) infeasibleRows.insert(b);
     }
@@ -73,16 +112,16 @@ void ClTableau::EliminateVariable(ClVariable v, const ClLinearExpression &e) {
 }
 
 void ClTableau::RecordTermAdded(ClVariable v, ClVariable subject) {
-    columns[v].insert(subject);
+    Column(v).insert(subject);
     if (v->IsExternal() && !IsBasicVar(v)) externalParametricVars.insert(v);
 }
 
 void ClTableau::RecordTermRemoved(ClVariable v, ClVariable subject) {
-    auto col = columns.find(v);
-    if (col == columns.end()) return;
-    col->second.erase(subject);
-    if (col->second.empty()) {
-        columns.erase(col);
+    ClVarSet *col = ColumnOf(v);
+    if (col == nullptr) return;
+    col->erase(subject);
+    if (col->empty()) {
+        EraseColumn(v);
         externalBasicVars.erase(v);
         externalParametricVars.erase(v);
     }

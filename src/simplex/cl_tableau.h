@@ -16,8 +16,12 @@
 //   3. An external variable with a row is in externalBasicVars; an external
 //      variable that is a term of some row and owns none is in
 //      externalParametricVars.
-// Rows and columns are hash maps (lookups only); every walk whose order can
-// be observed goes through the ordered sets or sorts the keys first.
+// Rows and columns are hash maps; every walk whose order can be observed
+// goes through the ordered sets or sorts the keys first. Beside the maps,
+// the tableau records each variable's row and column in the variable's own
+// slot (ClTableauSlot) while it owns that slot, so that the lookups of the
+// pivoting loops need no hashing; the maps stay complete, and a tableau
+// whose slot another tableau took over reads the maps instead.
 #pragma once
 
 #include <iosfwd>
@@ -39,11 +43,20 @@ public:
 
     // The row of v, or null when v owns none.
     ClLinearExpression *RowExpression(ClVariable v) const {
+        const ClTableauSlot &slot = v->TableauSlot();
+        if (slot.owner == id_) return slot.row;
         auto it = rows.find(v);
         return it == rows.end() ? nullptr : it->second;
     }
-    bool IsBasicVar(ClVariable v) const { return rows.count(v) != 0; }
-    bool HasColumn(ClVariable v) const { return columns.count(v) != 0; }
+    bool IsBasicVar(ClVariable v) const { return RowExpression(v) != nullptr; }
+    // The basic variables whose rows mention v, or null when v has no column.
+    ClVarSet *ColumnOf(ClVariable v) const {
+        const ClTableauSlot &slot = v->TableauSlot();
+        if (slot.owner == id_) return slot.column;
+        auto it = columns.find(v);
+        return it == columns.end() ? nullptr : const_cast<ClVarSet *>(&it->second);
+    }
+    bool HasColumn(ClVariable v) const { return ColumnOf(v) != nullptr; }
 
     // Makes v basic with the row e, which the tableau then owns.
     void AddRow(ClVariable v, ClLinearExpression *e);
@@ -72,13 +85,24 @@ public:
     ClExpressionScratch<mpq_class> &Scratch() { return scratch_; }
 
 protected:
-    ColumnMap columns;
-    RowMap rows;
+    // Map maintenance; every change of rows and columns goes through these.
+    void SetRow(ClVariable v, ClLinearExpression *e);
+    void EraseRow(ClVariable v);
+    // The column of v, created empty when absent.
+    ClVarSet &Column(ClVariable v);
+    void EraseColumn(ClVariable v);
+
     ClVarSet infeasibleRows;
     ClVarSet externalBasicVars;
     ClVarSet externalParametricVars;
 
 private:
+    // Takes over v's slot, filled from the maps.
+    ClTableauSlot &Claim(ClVariable v);
+
+    ColumnMap columns;
+    RowMap rows;
+    unsigned long id_;  // never 0, never reused
     ClExpressionScratch<mpq_class> scratch_;
 };
 

@@ -7,7 +7,7 @@
 
 long ClAbstractVariable::variableCounter = 0;
 
-const ClVariable clvNil;
+const ClVariable clvNil(nullptr);
 
 ClAbstractVariable::ClAbstractVariable(const std::string &name) {
     serial_ = ++variableCounter;

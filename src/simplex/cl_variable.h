@@ -23,6 +23,19 @@
 
 #include "simplex/cl_rational.h"
 
+class ClVarSet;
+template <class T>
+class ClGenericLinearExpression;
+
+// Where one tableau keeps the row and the column of a variable, so that its
+// lookups need no search. The tableau that last recorded the variable owns
+// the slot; every other tableau looks the variable up in its own maps.
+struct ClTableauSlot {
+    unsigned long owner = 0;  // identity of the owning tableau; 0 for none
+    ClGenericLinearExpression<mpq_class> *row = nullptr;
+    ClVarSet *column = nullptr;
+};
+
 class ClAbstractVariable {
 public:
     // A name; an empty name becomes "v" followed by the new counter value.
@@ -54,7 +67,12 @@ public:
 
     static long variableCounter;
 
+    // Bookkeeping of the tableaus (see ClTableauSlot); not part of the
+    // variable's value.
+    ClTableauSlot &TableauSlot() const { return slot_; }
+
 private:
+    mutable ClTableauSlot slot_;
     std::string name_;
     void *client_data_ = nullptr;
     long serial_;
@@ -114,12 +132,14 @@ public:
 class ClVariable {
 public:
     // The nil handle.
-    constexpr ClVariable() = default;
+    constexpr ClVariable(std::nullptr_t) {}
     // Designates `p` (nil for a null pointer).
     explicit ClVariable(ClAbstractVariable *p) : pclv_(p), serial_(p ? p->Serial() : 0) {}
-    // Makes a new ClFloatVariable with that name and value and designates
-    // it; the caller decides when to delete it (see Delete()).
-    explicit ClVariable(const std::string &name, const mpq_class &value = mpq_class(0));
+    // Makes a new ClFloatVariable with that name and value (an empty name,
+    // which names it "v" and the counter, and 0 when omitted) and designates
+    // it; the caller decides when to delete it (see Delete()). The nil handle
+    // is ClVariable(nullptr) or clvNil.
+    explicit ClVariable(const std::string &name = std::string(), const mpq_class &value = mpq_class(0));
 
     ClAbstractVariable *get_pclv() const { return pclv_; }
     ClAbstractVariable *operator->() const { return pclv_; }

@@ -61,7 +61,7 @@ double CwTimer::seconds() const {
 
 CwSolver::CwSolver(ConstraintStorage *s) : store(s), solver(new ClSimplexSolver), epsilon(default_epsilon()) {
     solver->SetExplainFailures(true);
-    variables.emplace_back();
+    variables.emplace_back(nullptr);
 }
 
 CwSolver::~CwSolver() {
@@ -207,8 +207,9 @@ void CwSolver::translate(int r, CwRow &rw) {
 // ------------------------------------------------------------------ points
 
 mpq_class CwSolver::current_value(const CwRow &rw) const {
-    mpq_class v = rw.constant;
-    for (const auto &t : rw.terms) v += t.second * variables[static_cast<std::size_t>(t.first)]->Value();
+    mpq_class v = rw.constant, product;
+    for (const auto &t : rw.terms)
+        clq::addmul(v, t.second, variables[static_cast<std::size_t>(t.first)]->Value(), product);
     return v;
 }
 

@@ -96,6 +96,25 @@ TEST(ClVariables, NamesCountersAndKinds) {
     EXPECT_EQ(s3.IntegerValue(), 0);
 }
 
+// A handle made with name and value omitted designates a new float
+// variable, named after the counter like any unnamed variable; only
+// nullptr (clvNil) makes the nil handle.
+TEST(ClVariables, AHandleWithoutArgumentsMakesANewFloatVariable) {
+    long before = ClAbstractVariable::variableCounter;
+    ClVariable a, b;
+    ClVariable nil(nullptr);
+    EXPECT_EQ(ClAbstractVariable::variableCounter, before + 2);
+    ASSERT_FALSE(a.IsNil());
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a->IsFloat());
+    EXPECT_EQ(a->Name(), "v" + std::to_string(before + 1));
+    EXPECT_EQ(printed(b), "[v" + std::to_string(before + 2) + ":0]");
+    EXPECT_TRUE(nil.IsNil());
+    EXPECT_EQ(nil, clvNil);
+    a.Delete();
+    b.Delete();
+}
+
 TEST(ClVariables, AVariableOfNoKindCannotBeUsedInTheSolver) {
     struct Plain : ClAbstractVariable {
         std::ostream &Print(std::ostream &os) const override { return os; }

@@ -80,6 +80,40 @@ TEST(ClSimplexAdd, ConstantConstraintsAsTheirRowsOrFailures) {
     }
 }
 
+// Every addition that gets past the checks makes two placeholder float
+// variables for an edit constraint's error variables before it builds the
+// row, so the automatic names of later variables count them; an addition
+// refused by the checks makes none.
+TEST(ClSimplexAdd, AdditionsMakeTwoPlaceholderVariables) {
+    Vars v;
+    ClVariable x = v("x"), y = v("y");
+    ClLinearInequality xge1(x, OpGreaterOrEqual, K(1));
+    ClLinearInequality strict(x, OpGreater, K(2));
+    ClLinearEquation yeq1(X(y), K(1));
+    TestSolver s;
+    s.SetExplainFailures(true);
+    struct Step {
+        ClConstraint *c;
+        bool fails;
+        long made;  // variables made: two placeholders and the marker
+    } steps[] = {
+        {&xge1, false, 3},
+        {&strict, true, 0},  // refused before anything is made
+        {&yeq1, false, 3},
+    };
+    for (const Step &st : steps) {
+        long before = ClAbstractVariable::variableCounter;
+        if (st.fails)
+            EXPECT_THROW(s.AddConstraint(st.c), ExCLStrictInequalityNotAllowed);
+        else
+            s.AddConstraint(st.c);
+        EXPECT_EQ(ClAbstractVariable::variableCounter, before + st.made) << printed(*st.c);
+    }
+    long before = ClAbstractVariable::variableCounter;
+    ClVariable next = v("");
+    EXPECT_EQ(next->Name(), "v" + std::to_string(before + 1));
+}
+
 TEST(ClSimplexAdd, ContradictingBoundsFailInTheArtificialPhaseAndUndo) {
     Vars v;
     ClVariable x = v("x");
@@ -175,7 +209,7 @@ TEST(ClSimplexAdd, RowsAreBuiltOverParametricVariablesWithTheSubjectChosen) {
         s.AddConstraint(&xge1);  // x = 1 + s1
         // x + y - 3 - s2 over the parametric variables is -2 + y + s1 - s2,
         // flipped to a non-negative constant.
-        ClVariable ep, em;
+        ClVariable ep(nullptr), em(nullptr);
         mpq_class prev;
         std::unique_ptr<ClLinearExpression> row(s.MakeRowExpression(&c, ep, em, prev));
         EXPECT_EQ(printed(*row), "2 + -1*[y:0] + -1*[s1:slack] + 1*[s2:slack]");

@@ -76,6 +76,50 @@ TEST_F(ClTableauTest, ReportsFromExpressionsMaintainColumns) {
     EXPECT_TRUE(t.Columns().at(s).contains(x));
 }
 
+// Two tableaus over the same variables: each answers from its own rows and
+// columns whichever of them recorded a variable last, through every change.
+TEST_F(ClTableauTest, TableausSharingVariablesKeepTheirOwnRowsAndColumns) {
+    ClTableau u;
+    auto *tx = new ClLinearExpression(y, Q(2), Q(1));
+    t.AddRow(x, tx);
+    auto *uy = new ClLinearExpression(x, Q(3), Q(5));
+    u.AddRow(y, uy);  // u records x and y after t did
+    auto *tz = new ClLinearExpression(y, Q(-1), Q(0));
+    t.AddRow(z, tz);  // t records y again
+    struct Case {
+        const ClTableau *tab;
+        ClVariable v;
+        const ClLinearExpression *row;
+        std::size_t column;  // members of v's column, 0 for none
+    };
+    auto check = [](const std::vector<Case> &cases, const char *when) {
+        for (const Case &c : cases) {
+            EXPECT_EQ(c.tab->RowExpression(c.v), c.row) << when << " " << c.v;
+            EXPECT_EQ(c.tab->IsBasicVar(c.v), c.row != nullptr) << when << " " << c.v;
+            const ClVarSet *col = c.tab->ColumnOf(c.v);
+            EXPECT_EQ(col ? col->size() : 0u, c.column) << when << " " << c.v;
+            EXPECT_EQ(c.tab->HasColumn(c.v), c.column != 0) << when << " " << c.v;
+        }
+    };
+    check({{&t, x, tx, 0}, {&t, y, nullptr, 2}, {&t, z, tz, 0}}, "after the additions");
+    check({{&u, x, nullptr, 1}, {&u, y, uy, 0}, {&u, z, nullptr, 0}}, "after the additions");
+
+    t.EliminateVariable(y, ClLinearExpression(s, Q(1), Q(0)));  // t only
+    check({{&t, x, tx, 0}, {&t, y, nullptr, 0}, {&t, s, nullptr, 2}}, "after the elimination in t");
+    check({{&u, x, nullptr, 1}, {&u, y, uy, 0}, {&u, s, nullptr, 0}}, "after the elimination in t");
+
+    delete u.RemoveRow(y);
+    check({{&t, x, tx, 0}, {&t, s, nullptr, 2}, {&u, x, nullptr, 0}, {&u, y, nullptr, 0}}, "after the removal in u");
+
+    // A tableau made after u is gone finds nothing of u's.
+    {
+        ClTableau gone;
+        gone.AddRow(s, new ClLinearExpression(Q(7)));
+    }
+    ClTableau w;
+    check({{&w, s, nullptr, 0}, {&w, x, nullptr, 0}, {&t, s, nullptr, 2}, {&t, x, tx, 0}}, "after a tableau ended");
+}
+
 TEST_F(ClTableauTest, DumpListsRowsColumnsAndSetsInCreationOrder) {
     t.AddRow(x, new ClLinearExpression(s, Q(1), Q(1)));
     std::ostringstream ext;

@@ -35,8 +35,6 @@ public:
     using ClSimplexSolver::PickSubject;
     using ClSimplexSolver::Pivot;
     using ClSimplexSolver::UpdateExternalValues;
-    ClTableau::RowMap &MutableRows() { return rows; }
-    ClTableau::ColumnMap &MutableColumns() { return columns; }
     ClVarSet &MutableInfeasibleRows() { return infeasibleRows; }
 };
 
@@ -46,6 +44,7 @@ inline std::string tableau_violation(const ClSimplexSolver &s) {
     std::ostringstream why;
     for (const auto &row : s.Rows()) {
         ClVariable b = row.first;
+        if (s.RowExpression(b) != row.second) why << "lookup of the row of " << b << " disagrees with the map; ";
         for (const auto &t : row.second->Terms()) {
             if (s.IsBasicVar(t.var)) why << "basic " << t.var << " is a term of " << b << "; ";
             auto col = s.Columns().find(t.var);
@@ -60,6 +59,8 @@ inline std::string tableau_violation(const ClSimplexSolver &s) {
     }
     for (const auto &col : s.Columns()) {
         if (col.second.empty()) why << "empty column of " << col.first << "; ";
+        if (s.ColumnOf(col.first) != &col.second)
+            why << "lookup of the column of " << col.first << " disagrees with the map; ";
         for (ClVariable b : col.second) {
             const ClLinearExpression *r = s.RowExpression(b);
             if (r == nullptr || r->FindTerm(col.first) == nullptr)
