@@ -103,11 +103,15 @@ TEST(MathAdapter, ChecksPassTheAnswersAndConflictSetsThrough) {
         m.stale_set();
         EXPECT_EQ(IsConsistentApprox(m.ts, m.conflicts), c.approx) << c.name;
         EXPECT_EQ(m.conflicts->count, c.approx ? 0 : 1) << c.name;
-        if (!c.approx) EXPECT_EQ(m.conflict(), c.conflict) << c.name;
+        if (!c.approx) {
+            EXPECT_EQ(m.conflict(), c.conflict) << c.name;
+        }
         m.stale_set();
         EXPECT_EQ(IsConsistentComplete(m.ts, m.conflicts), c.complete) << c.name;
         EXPECT_EQ(m.conflicts->count, c.complete == 0 ? 1 : 0) << c.name;
-        if (c.complete == 0) EXPECT_EQ(m.conflict(), c.conflict) << c.name;
+        if (c.complete == 0) {
+            EXPECT_EQ(m.conflict(), c.conflict) << c.name;
+        }
     }
 }
 
