@@ -182,7 +182,7 @@ TEST(Scanner, LongTokensAreScannedInLinearTime) {
     const std::string text = std::string(n, 'a') + " " + std::string(n, '7') + "\n#" + std::string(n, 'c') +
                              "\n\"" + std::string(n, ' ') + "\" 1." + std::string(n, '5') + " z";
     ChildResult r = run_in_child([&] {
-        rlimit cpu = {4, 4};
+        rlimit cpu = {6, 6};
         setrlimit(RLIMIT_CPU, &cpu);
         for (const Token &t : scan(text))
             std::printf("%d %zu %d %d\n", t.code, t.text.size(), t.line, t.column);

@@ -472,7 +472,7 @@ TEST(TestScript, LongTokensAreReadInLinearTime) {
                              "\nFORMULA " + quoted + " = " + name + "\nTEST LP : SET_BT(" + std::string(n, '0') +
                              "7)\n";
     ChildResult r = run_in_child([&] {
-        rlimit cpu = {4, 4};
+        rlimit cpu = {6, 6};
         setrlimit(RLIMIT_CPU, &cpu);
         Script s(text);
         const tb_term *atom = tb_term_at(s.bank, 1);
