@@ -27,16 +27,8 @@ import sys
 import tempfile
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-
-
-def load_logics(path):
-    logics = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            words = line.split("#", 1)[0].split()
-            if words:
-                logics[words[0]] = words[1:]
-    return logics
+sys.path.insert(0, os.path.join(REPO, "tests", "support"))
+from qn_runner import load_logics  # noqa: E402
 
 
 def read_results(path):

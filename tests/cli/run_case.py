@@ -28,12 +28,14 @@ masked ("# User time   : X s"), and so are those of the theory solvers' time lin
 import os
 import re
 import shlex
-import signal
 import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import qn_runner  # noqa: E402
+
 TIME_LINE = re.compile(r"^(# (?:User|System|Total) time *: )[0-9]+\.[0-9]{3} s$", re.M)
 THEORY_TIME_LINE = re.compile(r"^(  TS #[0-9]+ \(.*\) time \(a\+c\+o\): *)[0-9.]+ s \([0-9.]+ s \+ [0-9.]+ s \+ [0-9.]+ s\)$",
                               re.M)
@@ -69,38 +71,6 @@ def expand(text, usage):
     return text.replace("@USAGE@\n", usage).replace("@USAGE_OPTIONS@\n", options)
 
 
-def end_group(proc):
-    """Ends a run and everything it started: SIGTERM to its process group
-    (quennar ends its own children before it ends), then SIGKILL to whatever
-    is left."""
-    for sig, grace in ((signal.SIGTERM, 5.0), (signal.SIGKILL, None)):
-        try:
-            os.killpg(proc.pid, sig)
-        except ProcessLookupError:
-            return
-        if grace is not None:
-            try:
-                proc.wait(timeout=grace)
-            except subprocess.TimeoutExpired:
-                pass
-
-
-def run_quennar(argv, executable, cwd, stdin, stdout, timeout):
-    """Runs quennar in a process group of its own, which is ended as a whole
-    on a timeout (and after the run, so that nothing it started stays)."""
-    proc = subprocess.Popen(argv, executable=executable, cwd=cwd, stdin=stdin, stdout=stdout,
-                            stderr=subprocess.PIPE, start_new_session=True)
-    try:
-        out, err = proc.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        end_group(proc)
-        out, err = proc.communicate()
-        return subprocess.CompletedProcess(argv, None, out or b"", err)
-    finally:
-        end_group(proc)
-    return subprocess.CompletedProcess(argv, proc.returncode, out or b"", err)
-
-
 def run(quennar, shared, case, usage):
     headers, sections = case["headers"], case["sections"]
     with tempfile.TemporaryDirectory(prefix="quennar-cli-") as work:
@@ -113,7 +83,10 @@ def run(quennar, shared, case, usage):
         stdout = open(headers["output"], "wb") if "output" in headers else subprocess.PIPE
         try:
             argv0 = headers.get("argv0", quennar)
-            r = run_quennar([argv0] + args, quennar, work, stdin, stdout, 120)
+            # A process group of its own, ended as a whole on a timeout and
+            # after the run, so that nothing quennar started stays.
+            r = qn_runner.run([argv0] + args, 120, executable=quennar, cwd=work, stdin=stdin,
+                              stdout=stdout)
         finally:
             if stdin is not subprocess.DEVNULL:
                 stdin.close()

@@ -12,14 +12,14 @@ Exits with 77 (skipped) when the corpus is not present.
 """
 import argparse
 import concurrent.futures
-import csv
 import os
-import signal
 import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import qn_runner  # noqa: E402
 from run_bench import RESULT  # noqa: E402
 
 LOGICS = ["QF_LIA", "QF_LRA", "QF_IDL", "QF_RDL", "QF_UFLIA"]
@@ -28,20 +28,16 @@ OPTION_SETS = [["-lp"], ["-bf", "-cw"], ["-oo", "-cw"], ["-NO"], ["-one_math_sol
 
 def run_one(quennar, options, path, timeout):
     # Its own process group, killed as a whole on timeout.
-    proc = subprocess.Popen([quennar, "-output_level=0"] + options + [path], stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, start_new_session=True)
-    try:
-        out, err = proc.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
-        proc.communicate()
+    run = qn_runner.run([quennar, "-output_level=0"] + options + [path], timeout, grace=None,
+                        stdout=subprocess.PIPE)
+    if run.returncode is None:
         return "timeout", ""
-    if proc.returncode < 0:
-        return "crash", f"signal {-proc.returncode}"
-    m = RESULT.search(out)
-    if proc.returncode != 0 or not m:
-        tail = err.decode("utf-8", "replace").strip().splitlines()[-1:] or [""]
-        return f"exit {proc.returncode}", tail[0]
+    if run.returncode < 0:
+        return "crash", f"signal {-run.returncode}"
+    m = RESULT.search(run.stdout)
+    if run.returncode != 0 or not m:
+        tail = run.stderr.decode("utf-8", "replace").strip().splitlines()[-1:] or [""]
+        return f"exit {run.returncode}", tail[0]
     return ("sat" if m.group(1) == b"1" else "unsat"), ""
 
 
@@ -57,15 +53,7 @@ def main():
     if not os.path.isfile(manifest):
         print(f"arith_options: no corpus at {args.bench}: skipped")
         return 77
-    files = []
-    with open(manifest, encoding="utf-8") as f:
-        for row in csv.DictReader(f, delimiter="\t"):
-            if row["logic"] not in LOGICS:
-                continue
-            name = os.path.splitext(os.path.basename(row["path"]))[0]
-            qn = os.path.join(args.bench, "qn", row["logic"], name + ".qn")
-            if os.path.isfile(qn):
-                files.append((row["logic"], qn, row["status"]))
+    files = qn_runner.corpus_files(args.bench, LOGICS)
 
     bad = []
     counts = {}

@@ -10,70 +10,27 @@ corpus is not present.
 """
 import argparse
 import concurrent.futures
-import csv
 import os
 import re
 import signal
 import subprocess
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import qn_runner  # noqa: E402
+
 RESULT = re.compile(rb"^Result = ([01])$", re.M)
-
-
-def load_logics(path):
-    logics = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#", 1)[0].split()
-            if line:
-                logics[line[0]] = line[1:]
-    return logics
-
-
-# The runs in progress, so that the runner ends them when it is ended itself.
-RUNNING = set()
-RUNNING_LOCK = threading.Lock()
-
-
-def end_group(proc):
-    """Ends a run and everything it started: SIGTERM to its process group
-    first (quennar then ends its own children before it ends), SIGKILL to
-    whatever is left after a grace period."""
-    for sig, grace in ((signal.SIGTERM, 5.0), (signal.SIGKILL, None)):
-        try:
-            os.killpg(proc.pid, sig)
-        except ProcessLookupError:
-            return
-        if grace is not None:
-            try:
-                proc.wait(timeout=grace)
-            except subprocess.TimeoutExpired:
-                pass
 
 
 def run_one(quennar, options, path, timeout):
     start = time.monotonic()
-    # Each run leads a process group of its own, which is ended as a whole.
-    proc = subprocess.Popen([quennar, "-output_level=1"] + options + [path], stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
-    with RUNNING_LOCK:
-        RUNNING.add(proc)
-    try:
-        stdout, stderr = proc.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        end_group(proc)
-        proc.communicate()
-        return "timeout", time.monotonic() - start, ""
-    finally:
-        # Nothing of a finished run stays either.
-        end_group(proc)
-        with RUNNING_LOCK:
-            RUNNING.discard(proc)
-    run = subprocess.CompletedProcess(proc.args, proc.returncode, stdout, stderr)
+    run = qn_runner.run([quennar, "-output_level=1"] + options + [path], timeout,
+                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
     elapsed = time.monotonic() - start
+    if run.returncode is None:
+        return "timeout", elapsed, ""
     if run.returncode < 0:
         return "crash", elapsed, f"signal {-run.returncode}"
     m = RESULT.search(run.stdout)
@@ -84,10 +41,7 @@ def run_one(quennar, options, path, timeout):
 
 
 def end_all_and_exit(signum, _frame):
-    with RUNNING_LOCK:
-        running = list(RUNNING)
-    for proc in running:
-        end_group(proc)
+    qn_runner.end_all()
     os._exit(128 + signum)
 
 
@@ -106,16 +60,8 @@ def main():
     if not os.path.isfile(manifest):
         print(f"conformance: no corpus at {args.bench}: skipped")
         return 77
-    logics = load_logics(args.logics)
-    jobs = []
-    with open(manifest, encoding="utf-8") as f:
-        for row in csv.DictReader(f, delimiter="\t"):
-            if row["logic"] not in logics:
-                continue
-            name = os.path.splitext(os.path.basename(row["path"]))[0]
-            qn = os.path.join(args.bench, "qn", row["logic"], name + ".qn")
-            if os.path.isfile(qn):
-                jobs.append((row["logic"], qn, row["status"]))
+    logics = qn_runner.load_logics(args.logics)
+    jobs = qn_runner.corpus_files(args.bench, logics)
 
     stats = {l: {"total": 0, "solved": 0, "time": 0.0, "timeout": 0, "error": 0} for l in logics}
     bad = []

@@ -35,9 +35,11 @@ import signal
 import subprocess
 import sys
 import tempfile
-import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import qn_runner  # noqa: E402
+
 DEFAULT_EXAMPLES = os.path.join(HERE, "..", "..", "examples")
 
 SANITIZER_MARKS = (b"ERROR: AddressSanitizer", b"ERROR: LeakSanitizer", b"runtime error:",
@@ -143,19 +145,9 @@ def make_mutant(seed, index, samples):
     return data
 
 
-# The process groups of the runs under way, so that a fuzzer that is stopped
-# stops them too.
-RUNNING = set()
-RUNNING_LOCK = threading.Lock()
-
-
 def stop_all(signum, _frame):
-    with RUNNING_LOCK:
-        for pid in RUNNING:
-            try:
-                os.killpg(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+    # A fuzzer that is stopped stops the runs under way too.
+    qn_runner.end_all(grace=None)
     sys.stderr.write("fuzzer stopped by signal %d\n" % signum)
     os._exit(128 + signum)
 
@@ -165,24 +157,13 @@ def run_one(quennar, data, timeout, workdir, options):
     path = os.path.join(workdir, "input.qn")
     with open(path, "wb") as f:
         f.write(data)
-    with RUNNING_LOCK:
-        p = subprocess.Popen([quennar] + options + [path], cwd=workdir, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
-        RUNNING.add(p.pid)
-    try:
-        _, err = p.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        os.killpg(p.pid, signal.SIGKILL)
-        _, err = p.communicate()
+    # Its own process group, killed as a whole at the time limit and after
+    # the run: nothing the run started may outlive it.
+    p = qn_runner.run([quennar] + options + [path], timeout, grace=None, cwd=workdir,
+                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    err = p.stderr
+    if p.returncode is None:
         return "hang", None, err
-    finally:
-        # Nothing the run started may outlive it.
-        with RUNNING_LOCK:
-            RUNNING.discard(p.pid)
-            try:
-                os.killpg(p.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
     if any(mark in err for mark in SANITIZER_MARKS):
         return "sanitizer", p.returncode, err
     if p.returncode < 0:

@@ -30,6 +30,9 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import qn_runner  # noqa: E402
+
 FIELDS = ["name", "fixture", "options", "result", "starts", "decisions",
           "conflicts", "learnt", "theory", "trace"]
 TIMEOUT = 300
@@ -57,7 +60,7 @@ def run(quennar, row):
 
     def on_alarm(_sig, _frame):
         timer_fired.append(True)
-        os.killpg(proc.pid, signal.SIGKILL)
+        qn_runner.end_group(proc, grace=None)
 
     signal.signal(signal.SIGALRM, on_alarm)
     signal.alarm(TIMEOUT)
@@ -85,10 +88,7 @@ def run(quennar, row):
         code = proc.wait()
     finally:
         signal.alarm(0)
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
+        qn_runner.end_group(proc, grace=None)
     if timer_fired:
         sys.exit("%s: killed after %d s" % (row["name"], TIMEOUT))
     if code != 0:
