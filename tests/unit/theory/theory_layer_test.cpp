@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../sat/sat_fixtures.h"
@@ -567,6 +568,18 @@ struct TermFront {
         solver_term_value(h, t, &v);
         return v;
     }
+    // Two Boolean atoms p and q, both owned by one scripted theory solver;
+    // returns their literals.
+    std::pair<int, int> two_atoms_of_the_fake_solver() {
+        int p = solver_atom_literal(h, tb_declare_bool(bank, "p"));
+        int q = solver_atom_literal(h, tb_declare_bool(bank, "q"));
+        h->solver->set_theory_distribution(0, [this, p, q](Solver &s, bool) {
+            s.tl_add_theory_solver(fake_new(&script, 0));
+            s.tl_set_atom_owner(p - 1, 0);
+            s.tl_set_atom_owner(q - 1, 0);
+        });
+        return {p, q};
+    }
 };
 
 TEST(TheorySetup, AtomsWithoutOwnerAfterTheDistributionAreRefused) {
@@ -784,13 +797,7 @@ TEST(TheoryUndecided, NoModelAfterAnUndecidedCheckIsNoVerdict) {
             f.script.forbidden = c.forbidden;
             f.script.undecided = c.undecided;
             f.start();
-            int p = solver_atom_literal(f.h, tb_declare_bool(f.bank, "p"));
-            int q = solver_atom_literal(f.h, tb_declare_bool(f.bank, "q"));
-            f.h->solver->set_theory_distribution(0, [&f, p, q](Solver &s, bool) {
-                s.tl_add_theory_solver(fake_new(&f.script, 0));
-                s.tl_set_atom_owner(p - 1, 0);
-                s.tl_set_atom_owner(q - 1, 0);
-            });
+            f.two_atoms_of_the_fake_solver();
             bool added = true;
             for (const auto &cl : c.clauses) added = f.clause(cl) && added;
             ASSERT_TRUE(added) << c.name;
@@ -814,13 +821,7 @@ TEST(TheoryUndecided, TheDumpOfAProblemWithoutVerdictIsNotTheUnsatisfiableOne) {
         if (undecided) f.script.undecided = {{1}};
         else f.script.forbidden = {{1}};
         f.start();
-        int p = solver_atom_literal(f.h, tb_declare_bool(f.bank, "p"));
-        int q = solver_atom_literal(f.h, tb_declare_bool(f.bank, "q"));
-        f.h->solver->set_theory_distribution(0, [&f, p, q](Solver &s, bool) {
-            s.tl_add_theory_solver(fake_new(&f.script, 0));
-            s.tl_set_atom_owner(p - 1, 0);
-            s.tl_set_atom_owner(q - 1, 0);
-        });
+        auto [p, q] = f.two_atoms_of_the_fake_solver();
         ASSERT_TRUE(f.clause({p}));
         ASSERT_TRUE(f.clause({p, q}));
         EXPECT_EQ(solver_solve(f.h, 0, nullptr), undecided ? 2 : 0);
