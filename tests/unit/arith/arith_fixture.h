@@ -1,10 +1,11 @@
 // Helpers shared by the arithmetic tests: rows of a constraint store built
-// from coefficient lists, and an owning polynomial handle with the
-// operators, for writing polynomials as expressions.
+// from coefficient lists, an owning polynomial handle with the operators,
+// for writing polynomials as expressions, and names of parameterised tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,4 +116,14 @@ inline P pow(const P &a, long n) {
     P r;
     EXPECT_TRUE(poly_pow(r.p, a.p, n));
     return r;
+}
+
+// The name of a parameterised test's instance: the parameter's `name` with
+// every character that GoogleTest does not accept in a name made '_'.
+template <class Param>
+std::string param_name(const ::testing::TestParamInfo<Param> &info) {
+    std::string s = info.param.name;
+    for (char &ch : s)
+        if (!std::isalnum((unsigned char)ch)) ch = '_';
+    return s;
 }

@@ -191,13 +191,6 @@ TEST_P(MsTopPlanted, NeverRefutedAndEveryModelHoldsExactly) {
     }
 }
 
-std::string config_name(const ::testing::TestParamInfo<Config> &info) {
-    std::string s = info.param.name;
-    for (char &ch : s)
-        if (!std::isalnum((unsigned char)ch)) ch = '_';
-    return s;
-}
-
-INSTANTIATE_TEST_SUITE_P(Configurations, MsTopPlanted, ::testing::ValuesIn(CONFIGS), config_name);
+INSTANTIATE_TEST_SUITE_P(Configurations, MsTopPlanted, ::testing::ValuesIn(CONFIGS), param_name<Config>);
 
 }  // namespace

@@ -391,13 +391,6 @@ TEST_P(MsTopProperty, AnswersConflictsAndValuesAgreeWithTheReference) {
     EXPECT_GT(runner.answers[1] + (cfg.complete ? 0 : runner.answers[2]), 0) << cfg.name;
 }
 
-std::string config_name(const ::testing::TestParamInfo<Config> &info) {
-    std::string s = info.param.name;
-    for (char &ch : s)
-        if (!std::isalnum((unsigned char)ch)) ch = '_';
-    return s;
-}
-
-INSTANTIATE_TEST_SUITE_P(Configurations, MsTopProperty, ::testing::ValuesIn(CONFIGS), config_name);
+INSTANTIATE_TEST_SUITE_P(Configurations, MsTopProperty, ::testing::ValuesIn(CONFIGS), param_name<Config>);
 
 }  // namespace
