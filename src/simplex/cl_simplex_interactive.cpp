@@ -45,7 +45,7 @@ void ClSimplexSolver::ShiftEditConstant(const mpq_class &delta, ClVariable plusE
         if (sgn(row->Constant()) < 0) infeasibleRows.insert(minusErrorVar);
         return;
     }
-    const ClVarSet *col = ColumnOf(minusErrorVar);
+    const ClColumn *col = ColumnOf(minusErrorVar);
     if (col == nullptr) return;
     for (ClVariable b : *col) {
         ClLinearExpression *row = RowExpression(b);

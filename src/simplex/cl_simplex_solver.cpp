@@ -10,12 +10,21 @@
 
 namespace {
 
+// Whether the candidate b with ratio s.ratio comes before `least`, the
+// holder of s.best: a smaller ratio, or an equal one and a smaller serial
+// number. Columns are walked in table order, so ties are broken by serial
+// number to pick the same row as a walk in serial order would.
+inline bool better_ratio(const ClRatioScratch &s, ClVariable b, ClVariable least) {
+    int c = cmp(s.ratio, s.best);
+    return c < 0 || (c == 0 && b < least);
+}
+
 // The ratio test over a column: of the basic variables in `basics` that
 // `eligible` accepts and whose rows give `var` a negative coefficient k, the
-// one whose row constant c makes -c/k least (on a tie the first in the
-// set's order); nil when there is none.
+// one whose row constant c makes -c/k least (on a tie the one of least
+// serial number); nil when there is none.
 template <class Eligible>
-ClVariable least_ratio_row(const ClTableau &tableau, ClRatioScratch &s, const ClVarSet &basics, ClVariable var,
+ClVariable least_ratio_row(const ClTableau &tableau, ClRatioScratch &s, const ClColumn &basics, ClVariable var,
                            Eligible eligible) {
     ClVariable least = clvNil;
     for (ClVariable b : basics) {
@@ -25,11 +34,21 @@ ClVariable least_ratio_row(const ClTableau &tableau, ClRatioScratch &s, const Cl
         if (sgn(k) >= 0) continue;
         clq::div(s.ratio, row->Constant(), k);
         mpq_neg(s.ratio.get_mpq_t(), s.ratio.get_mpq_t());
-        if (least.IsNil() || s.ratio < s.best) {
+        if (least.IsNil() || better_ratio(s, b, least)) {
             s.best.swap(s.ratio);
             least = b;
         }
     }
+    return least;
+}
+
+// The least member of `col` that `pick` accepts, by serial number; nil when
+// there is none.
+template <class Pick>
+ClVariable least_member(const ClColumn &col, Pick pick) {
+    ClVariable least = clvNil;
+    for (ClVariable b : col)
+        if (pick(b) && (least.IsNil() || b < least)) least = b;
     return least;
 }
 
@@ -329,7 +348,7 @@ void ClSimplexSolver::Optimize(ClVariable zVar) {
         if (entryVar.IsNil()) return;
 
         ClVariable exitVar = clvNil;
-        if (const ClVarSet *col = ColumnOf(entryVar))
+        if (const ClColumn *col = ColumnOf(entryVar))
             exitVar = least_ratio_row(*this, ratio_, *col, entryVar, [](ClVariable b) { return b->IsPivotable(); });
         if (exitVar.IsNil()) throw ExCLInternalError("objective function is unbounded!");
         Pivot(entryVar, exitVar);
@@ -431,17 +450,12 @@ void ClSimplexSolver::DoRemoveConstraint(ClConstraint *c, bool optimize) {
 
     if (!IsBasicVar(marker)) {
         ClVariable exitVar = clvNil;
-        if (const ClVarSet *col = ColumnOf(marker)) {
+        if (const ClColumn *col = ColumnOf(marker)) {
             // A basic dummy stands for a required equation; pivoting the
             // marker in for any other row would leave that dummy's row with
             // a sign restriction only, turning the equation into an
             // inequality. So a basic dummy that mentions the marker leaves.
-            for (ClVariable b : *col) {
-                if (b->IsDummy()) {
-                    exitVar = b;
-                    break;
-                }
-            }
+            exitVar = least_member(*col, [](ClVariable b) { return b->IsDummy(); });
             if (exitVar.IsNil())
                 exitVar = least_ratio_row(*this, ratio_, *col, marker,
                                           [](ClVariable b) { return b->IsSignRestricted(); });
@@ -452,19 +466,15 @@ void ClSimplexSolver::DoRemoveConstraint(ClConstraint *c, bool optimize) {
                     const ClLinearExpression *row = RowExpression(b);
                     const mpq_class &k = row->CoefficientFor(marker);
                     clq::div(s.ratio, row->Constant(), k);
-                    if (exitVar.IsNil() || s.ratio < s.best) {
+                    if (exitVar.IsNil() || better_ratio(s, b, exitVar)) {
                         s.best.swap(s.ratio);
                         exitVar = b;
                     }
                 }
             }
             if (exitVar.IsNil()) {
-                for (ClVariable b : *col) {
-                    if (b != _objectiveVar) {
-                        exitVar = b;
-                        break;
-                    }
-                }
+                const ClVariable objective = _objectiveVar;
+                exitVar = least_member(*col, [objective](ClVariable b) { return b != objective; });
             }
         }
         if (!exitVar.IsNil()) Pivot(marker, exitVar);

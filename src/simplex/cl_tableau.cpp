@@ -41,7 +41,7 @@ void ClTableau::EraseRow(ClVariable v) {
     Claim(v).row = nullptr;
 }
 
-ClVarSet &ClTableau::Column(ClVariable v) {
+ClColumn &ClTableau::Column(ClVariable v) {
     ClTableauSlot &slot = Claim(v);
     if (slot.column == nullptr) slot.column = &columns[v];
     return *slot.column;
@@ -65,7 +65,7 @@ ClLinearExpression *ClTableau::RemoveRow(ClVariable v) {
     ClLinearExpression *e = RowExpression(v);
     if (e == nullptr) return nullptr;
     for (const auto &t : e->Terms()) {
-        ClVarSet *col = ColumnOf(t.var);
+        ClColumn *col = ColumnOf(t.var);
         if (col == nullptr) continue;
         col->erase(v);
         if (col->empty()) {
@@ -83,7 +83,7 @@ ClLinearExpression *ClTableau::RemoveRow(ClVariable v) {
 }
 
 ClVariable ClTableau::RemoveColumn(ClVariable v) {
-    ClVarSet *col = ColumnOf(v);
+    ClColumn *col = ColumnOf(v);
     if (col == nullptr) return v;
     for (ClVariable b : *col) {
         if (ClLinearExpression *row = RowExpression(b)) row->EraseTerm(v);
@@ -97,11 +97,11 @@ ClVariable ClTableau::RemoveColumn(ClVariable v) {
 }
 
 void ClTableau::EliminateVariable(ClVariable v, const ClLinearExpression &e) {
-    ClVarSet *col = ColumnOf(v);
+    ClColumn *col = ColumnOf(v);
     if (col == nullptr) return;
     // The column is dropped in any case; taking it out first keeps the walk
     // safe while the substitutions update other columns (e never mentions v).
-    ClVarSet members = std::move(*col);
+    ClColumn members = std::move(*col);
     EraseColumn(v);
     for (ClVariable b : members) {
         ClLinearExpression *row = RowExpression(b);
@@ -117,7 +117,7 @@ void ClTableau::RecordTermAdded(ClVariable v, ClVariable subject) {
 }
 
 void ClTableau::RecordTermRemoved(ClVariable v, ClVariable subject) {
-    ClVarSet *col = ColumnOf(v);
+    ClColumn *col = ColumnOf(v);
     if (col == nullptr) return;
     col->erase(subject);
     if (col->empty()) {

@@ -33,7 +33,7 @@
 class ClTableau {
 public:
     using RowMap = std::unordered_map<ClVariable, ClLinearExpression *, ClVariableHash>;
-    using ColumnMap = std::unordered_map<ClVariable, ClVarSet, ClVariableHash>;
+    using ColumnMap = std::unordered_map<ClVariable, ClColumn, ClVariableHash>;
 
     ClTableau();
     // Deletes every row expression still held.
@@ -50,11 +50,11 @@ public:
     }
     bool IsBasicVar(ClVariable v) const { return RowExpression(v) != nullptr; }
     // The basic variables whose rows mention v, or null when v has no column.
-    ClVarSet *ColumnOf(ClVariable v) const {
+    ClColumn *ColumnOf(ClVariable v) const {
         const ClTableauSlot &slot = v->TableauSlot();
         if (slot.owner == id_) return slot.column;
         auto it = columns.find(v);
-        return it == columns.end() ? nullptr : const_cast<ClVarSet *>(&it->second);
+        return it == columns.end() ? nullptr : const_cast<ClColumn *>(&it->second);
     }
     bool HasColumn(ClVariable v) const { return ColumnOf(v) != nullptr; }
 
@@ -89,7 +89,7 @@ protected:
     void SetRow(ClVariable v, ClLinearExpression *e);
     void EraseRow(ClVariable v);
     // The column of v, created empty when absent.
-    ClVarSet &Column(ClVariable v);
+    ClColumn &Column(ClVariable v);
     void EraseColumn(ClVariable v);
 
     ClVarSet infeasibleRows;

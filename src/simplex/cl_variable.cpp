@@ -73,3 +73,36 @@ std::ostream &operator<<(std::ostream &os, const ClVarSet &s) {
     }
     return os << " }";
 }
+
+std::vector<ClVariable> ClColumn::Sorted() const {
+    std::vector<ClVariable> members;
+    members.reserve(size_);
+    for (const ClVariable &v : *this) members.push_back(v);
+    std::sort(members.begin(), members.end());
+    return members;
+}
+
+void ClColumn::grow() {
+    std::vector<ClVariable> old;
+    old.swap(slots_);
+    std::size_t capacity = old.empty() ? 8 : old.size() * 2;
+    slots_.assign(capacity, clvNil);
+    unsigned bits = 0;
+    while ((std::size_t(1) << bits) < capacity) ++bits;
+    shift_ = 64 - bits;
+    size_ = 0;
+    // Re-inserting in slot order keeps the new layout a function of the old.
+    for (const ClVariable &v : old)
+        if (!v.IsNil()) insert(v);
+}
+
+std::ostream &operator<<(std::ostream &os, const ClColumn &c) {
+    os << "{ ";
+    bool first = true;
+    for (const ClVariable &v : c.Sorted()) {
+        if (!first) os << ", ";
+        os << v;
+        first = false;
+    }
+    return os << " }";
+}

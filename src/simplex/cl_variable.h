@@ -24,6 +24,7 @@
 #include "simplex/cl_rational.h"
 
 class ClVarSet;
+class ClColumn;
 template <class T>
 class ClGenericLinearExpression;
 
@@ -33,7 +34,7 @@ class ClGenericLinearExpression;
 struct ClTableauSlot {
     unsigned long owner = 0;  // identity of the owning tableau; 0 for none
     ClGenericLinearExpression<mpq_class> *row = nullptr;
-    ClVarSet *column = nullptr;
+    ClColumn *column = nullptr;
 };
 
 class ClAbstractVariable {
@@ -205,3 +206,119 @@ private:
 
 // "{ " members separated by ", " " }".
 std::ostream &operator<<(std::ostream &os, const ClVarSet &s);
+
+// A column of the tableau: the basic variables whose rows mention one
+// variable. The pivoting loops add and remove members once per term they
+// create or cancel, so membership is an open-addressing hash set keyed by
+// serial number (linear probing, deletion by backward shift): constant time
+// instead of the sorted vector's search and shift. Iteration follows the
+// table, an order that depends only on the sequence of operations, so it is
+// the same on every run; walks whose outcome depends on the order pick by
+// serial number themselves. Printing sorts.
+class ClColumn {
+public:
+    class const_iterator {
+    public:
+        const_iterator(const ClVariable *p, const ClVariable *end) : p_(p), end_(end) { skip(); }
+        const ClVariable &operator*() const { return *p_; }
+        const ClVariable *operator->() const { return p_; }
+        const_iterator &operator++() {
+            ++p_;
+            skip();
+            return *this;
+        }
+        bool operator==(const const_iterator &o) const { return p_ == o.p_; }
+        bool operator!=(const const_iterator &o) const { return p_ != o.p_; }
+
+    private:
+        void skip() {
+            while (p_ != end_ && p_->IsNil()) ++p_;
+        }
+        const ClVariable *p_;
+        const ClVariable *end_;
+    };
+
+    ClColumn() = default;
+    ClColumn(const ClColumn &) = default;
+    ClColumn(ClColumn &&o) noexcept : slots_(std::move(o.slots_)), size_(o.size_), shift_(o.shift_) { o.size_ = 0; }
+    ClColumn &operator=(const ClColumn &) = default;
+    ClColumn &operator=(ClColumn &&o) noexcept {
+        slots_ = std::move(o.slots_);
+        size_ = o.size_;
+        shift_ = o.shift_;
+        o.size_ = 0;
+        return *this;
+    }
+
+    bool insert(ClVariable v) {
+        if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+        std::size_t i = home(v);
+        for (;; i = next(i)) {
+            if (slots_[i].IsNil()) break;
+            if (slots_[i] == v) return false;
+        }
+        slots_[i] = v;
+        ++size_;
+        return true;
+    }
+    bool erase(ClVariable v) {
+        if (size_ == 0) return false;
+        std::size_t i = home(v);
+        for (;; i = next(i)) {
+            if (slots_[i].IsNil()) return false;
+            if (slots_[i] == v) break;
+        }
+        // Backward shift: move later members of the probe run into the gap
+        // when their home position allows it, so no tombstones are needed.
+        std::size_t gap = i;
+        for (std::size_t j = next(i);; j = next(j)) {
+            if (slots_[j].IsNil()) break;
+            std::size_t h = home(slots_[j]);
+            // slots_[j] may move to gap when its home is not in (gap, j].
+            bool movable = gap <= j ? (h <= gap || h > j) : (h <= gap && h > j);
+            if (movable) {
+                slots_[gap] = slots_[j];
+                gap = j;
+            }
+        }
+        slots_[gap] = clvNil;
+        --size_;
+        return true;
+    }
+    bool contains(ClVariable v) const {
+        if (size_ == 0) return false;
+        for (std::size_t i = home(v);; i = next(i)) {
+            if (slots_[i].IsNil()) return false;
+            if (slots_[i] == v) return true;
+        }
+    }
+    std::size_t count(ClVariable v) const { return contains(v) ? 1 : 0; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() {
+        slots_.clear();
+        size_ = 0;
+    }
+    const_iterator begin() const { return const_iterator(slots_.data(), slots_.data() + slots_.size()); }
+    const_iterator end() const {
+        return const_iterator(slots_.data() + slots_.size(), slots_.data() + slots_.size());
+    }
+    // The members in serial order.
+    std::vector<ClVariable> Sorted() const;
+
+private:
+    std::size_t home(ClVariable v) const {
+        // Fibonacci hashing of the serial number; the table size is a power of 2.
+        return static_cast<std::size_t>((static_cast<unsigned long long>(v.Serial()) * 0x9E3779B97F4A7C15ull) >>
+                                        shift_) &
+               (slots_.size() - 1);
+    }
+    std::size_t next(std::size_t i) const { return (i + 1) & (slots_.size() - 1); }
+    void grow();
+
+    std::vector<ClVariable> slots_;  // nil marks a free slot
+    std::size_t size_ = 0;
+    unsigned shift_ = 0;
+};
+
+std::ostream &operator<<(std::ostream &os, const ClColumn &c);

@@ -1,7 +1,9 @@
 // Exceptions, variables, strengths and symbolic weights, linear expressions
 // and constraints of the exact simplex.
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <set>
 
 #include "cl_test_support.h"
 
@@ -159,6 +161,47 @@ TEST(ClVariables, HandlesCompareByIdentityAndSortByCreation) {
     EXPECT_EQ(printed(set), "{ [same:0], [same:0] }");
     EXPECT_EQ(set.front(), ha);
     EXPECT_EQ(printed(ClVarSet()), "{  }");
+}
+
+// Random inserts and erases against std::set over a pool of consecutive
+// serial numbers, so that probe runs collide, wrap around the table's end and
+// are closed up by erases; the table grows from empty several times.
+TEST(ClColumns, HashSetAgreesWithAnOrderedSetUnderRandomEdits) {
+    std::vector<std::unique_ptr<ClFloatVariable>> pool;
+    for (int i = 0; i < 300; ++i) pool.push_back(std::make_unique<ClFloatVariable>("c" + std::to_string(i)));
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20; ++round) {
+        ClColumn col;
+        std::set<long> model;
+        std::size_t span = 4 + rng() % pool.size();
+        for (int step = 0; step < 3000; ++step) {
+            ClVariable v(pool[rng() % span].get());
+            if (rng() % 3 != 0) {
+                EXPECT_EQ(col.insert(v), model.insert(v.Serial()).second);
+            } else {
+                EXPECT_EQ(col.erase(v), model.erase(v.Serial()) == 1);
+            }
+            ClVariable probe(pool[rng() % pool.size()].get());
+            ASSERT_EQ(col.contains(probe), model.count(probe.Serial()) == 1);
+        }
+        ASSERT_EQ(col.size(), model.size());
+        std::vector<long> walked;
+        for (ClVariable v : col) walked.push_back(v.Serial());
+        std::sort(walked.begin(), walked.end());
+        EXPECT_EQ(walked, std::vector<long>(model.begin(), model.end()));
+        std::vector<long> sorted;
+        for (ClVariable v : col.Sorted()) sorted.push_back(v.Serial());
+        EXPECT_EQ(sorted, walked);
+        ClColumn moved(std::move(col));
+        EXPECT_TRUE(col.empty());
+        EXPECT_EQ(moved.size(), model.size());
+        for (long serial : model) EXPECT_TRUE(moved.contains(ClVariable(pool[serial - pool[0]->Serial()].get())));
+    }
+    ClColumn small;
+    small.insert(ClVariable(pool[2].get()));
+    small.insert(ClVariable(pool[0].get()));
+    EXPECT_EQ(printed(small), "{ [c0:0], [c2:0] }");
+    EXPECT_EQ(printed(ClColumn()), "{  }");
 }
 
 TEST(ClStrengths, LexicographicWeightsAndTheirFold) {

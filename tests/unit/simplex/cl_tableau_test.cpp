@@ -96,7 +96,7 @@ TEST_F(ClTableauTest, TableausSharingVariablesKeepTheirOwnRowsAndColumns) {
         for (const Case &c : cases) {
             EXPECT_EQ(c.tab->RowExpression(c.v), c.row) << when << " " << c.v;
             EXPECT_EQ(c.tab->IsBasicVar(c.v), c.row != nullptr) << when << " " << c.v;
-            const ClVarSet *col = c.tab->ColumnOf(c.v);
+            const ClColumn *col = c.tab->ColumnOf(c.v);
             EXPECT_EQ(col ? col->size() : 0u, c.column) << when << " " << c.v;
             EXPECT_EQ(c.tab->HasColumn(c.v), c.column != 0) << when << " " << c.v;
         }
