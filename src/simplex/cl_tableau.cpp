@@ -41,14 +41,38 @@ void ClTableau::EraseRow(ClVariable v) {
     Claim(v).row = nullptr;
 }
 
+namespace {
+
+// Columns whose storage is kept for reuse: at most this many slots each, and
+// at most this many kept.
+constexpr std::size_t kSpareColumnSlots = 64;
+constexpr std::size_t kSpareColumns = 256;
+
+}  // namespace
+
 ClColumn &ClTableau::Column(ClVariable v) {
     ClTableauSlot &slot = Claim(v);
-    if (slot.column == nullptr) slot.column = &columns[v];
+    if (slot.column == nullptr) {
+        slot.column = &columns[v];
+        if (!spare_columns_.empty() && slot.column->Capacity() == 0) {
+            slot.column->AdoptStorage(std::move(spare_columns_.back()));
+            spare_columns_.pop_back();
+        }
+    }
     return *slot.column;
 }
 
+void ClTableau::Recycle(ClColumn &col) {
+    if (col.Capacity() == 0 || col.Capacity() > kSpareColumnSlots || spare_columns_.size() >= kSpareColumns) return;
+    spare_columns_.push_back(col.TakeStorage());
+}
+
 void ClTableau::EraseColumn(ClVariable v) {
-    columns.erase(v);
+    auto it = columns.find(v);
+    if (it != columns.end()) {
+        Recycle(it->second);
+        columns.erase(it);
+    }
     Claim(v).column = nullptr;
 }
 
@@ -108,6 +132,7 @@ void ClTableau::EliminateVariable(ClVariable v, const ClLinearExpression &e) {
         row->ReplaceVariable(v, e, b, *this);
         if (b->IsSignRestricted() && sgn(row->Constant()) < 0) infeasibleRows.insert(b);
     }
+    Recycle(members);
     if (v->IsExternal()) externalParametricVars.erase(v);
 }
 

@@ -104,6 +104,10 @@ private:
     RowMap rows;
     unsigned long id_;  // never 0, never reused
     ClExpressionScratch<mpq_class> scratch_;
+    // Storage of erased small columns, reused by new ones: columns come and
+    // go with every term that a pivot creates or cancels.
+    std::vector<std::vector<ClVariable>> spare_columns_;
+    void Recycle(ClColumn &col);
 };
 
 std::ostream &operator<<(std::ostream &os, const ClTableau &t);

@@ -82,14 +82,32 @@ std::vector<ClVariable> ClColumn::Sorted() const {
     return members;
 }
 
+void ClColumn::set_shift() {
+    unsigned bits = 0;
+    while ((std::size_t(1) << bits) < slots_.size()) ++bits;
+    shift_ = 64 - bits;
+}
+
+std::vector<ClVariable> ClColumn::TakeStorage() {
+    std::vector<ClVariable> slots;
+    slots.swap(slots_);
+    if (size_ != 0) std::fill(slots.begin(), slots.end(), clvNil);
+    size_ = 0;
+    return slots;
+}
+
+void ClColumn::AdoptStorage(std::vector<ClVariable> &&slots) {
+    if (size_ != 0 || !slots_.empty() || slots.empty()) return;
+    slots_ = std::move(slots);
+    set_shift();
+}
+
 void ClColumn::grow() {
     std::vector<ClVariable> old;
     old.swap(slots_);
     std::size_t capacity = old.empty() ? 8 : old.size() * 2;
     slots_.assign(capacity, clvNil);
-    unsigned bits = 0;
-    while ((std::size_t(1) << bits) < capacity) ++bits;
-    shift_ = 64 - bits;
+    set_shift();
     size_ = 0;
     // Re-inserting in slot order keeps the new layout a function of the old.
     for (const ClVariable &v : old)

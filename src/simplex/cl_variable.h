@@ -305,6 +305,13 @@ public:
     }
     // The members in serial order.
     std::vector<ClVariable> Sorted() const;
+    // The table's storage, emptied, for reuse by another column; the column
+    // is left empty without storage.
+    std::vector<ClVariable> TakeStorage();
+    // Starts an empty column without storage on `slots`, which came from
+    // TakeStorage.
+    void AdoptStorage(std::vector<ClVariable> &&slots);
+    std::size_t Capacity() const { return slots_.size(); }
 
 private:
     std::size_t home(ClVariable v) const {
@@ -315,6 +322,7 @@ private:
     }
     std::size_t next(std::size_t i) const { return (i + 1) & (slots_.size() - 1); }
     void grow();
+    void set_shift();
 
     std::vector<ClVariable> slots_;  // nil marks a free slot
     std::size_t size_ = 0;
