@@ -21,6 +21,34 @@ inline bool is_integer(const mpq_class &q) {
 inline mpz_ptr num(mpq_class &q) { return mpq_numref(q.get_mpq_t()); }
 inline mpz_srcptr num(const mpq_class &q) { return mpq_numref(q.get_mpq_t()); }
 
+// Integers of at most one limb below 2^63 are "small": their products and
+// sums are formed in machine words with overflow checks, and written back
+// without a call into GMP when the result fits; anything else takes GMP's
+// own operations, so results are exact either way.
+inline bool small(mpz_srcptr z, long long &v) {
+    int n = z->_mp_size;
+    if (n == 0) {
+        v = 0;
+        return true;
+    }
+    if ((n != 1 && n != -1) || z->_mp_d[0] > static_cast<mp_limb_t>(__LONG_LONG_MAX__)) return false;
+    v = n > 0 ? static_cast<long long>(z->_mp_d[0]) : -static_cast<long long>(z->_mp_d[0]);
+    return true;
+}
+
+// z := v, in place when z already has a limb.
+inline void set_small(mpz_ptr z, long long v) {
+    if (v == 0) {
+        z->_mp_size = 0;
+    } else if (z->_mp_alloc >= 1) {
+        unsigned long long mag = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+        z->_mp_d[0] = static_cast<mp_limb_t>(mag);
+        z->_mp_size = v < 0 ? -1 : 1;
+    } else {
+        mpz_set_si(z, v);
+    }
+}
+
 // 1 or -1 when q is that number, else 0.
 inline int unit(const mpq_class &q) {
     const __mpz_struct *n = num(q);
@@ -31,7 +59,11 @@ inline int unit(const mpq_class &q) {
 // r := a * b
 inline void mul(mpq_class &r, const mpq_class &a, const mpq_class &b) {
     if (is_integer(a) && is_integer(b)) {
-        mpz_mul(num(r), num(a), num(b));
+        long long x, y, p;
+        if (small(num(a), x) && small(num(b), y) && !__builtin_mul_overflow(x, y, &p))
+            set_small(num(r), p);
+        else
+            mpz_mul(num(r), num(a), num(b));
         if (!is_integer(r)) mpz_set_ui(mpq_denref(r.get_mpq_t()), 1);
     } else if (int u = unit(a)) {
         // A product with 1 or -1 is the other factor, already canonical.
@@ -51,16 +83,25 @@ inline void mul(mpq_class &r, const mpq_class &a, const mpq_class &b) {
 
 // r += a
 inline void add(mpq_class &r, const mpq_class &a) {
-    if (is_integer(r) && is_integer(a))
-        mpz_add(num(r), num(r), num(a));
-    else
+    if (is_integer(r) && is_integer(a)) {
+        long long x, y, t;
+        if (small(num(r), x) && small(num(a), y) && !__builtin_add_overflow(x, y, &t))
+            set_small(num(r), t);
+        else
+            mpz_add(num(r), num(r), num(a));
+    } else
         mpq_add(r.get_mpq_t(), r.get_mpq_t(), a.get_mpq_t());
 }
 
 // r += a * b; t is scratch.
 inline void addmul(mpq_class &r, const mpq_class &a, const mpq_class &b, mpq_class &t) {
     if (is_integer(r) && is_integer(a) && is_integer(b)) {
-        mpz_addmul(num(r), num(a), num(b));
+        long long x, y, z, p, t;
+        if (small(num(a), x) && small(num(b), y) && small(num(r), z) && !__builtin_mul_overflow(x, y, &p) &&
+            !__builtin_add_overflow(z, p, &t))
+            set_small(num(r), t);
+        else
+            mpz_addmul(num(r), num(a), num(b));
     } else if (int u = unit(a)) {
         if (u > 0)
             mpq_add(r.get_mpq_t(), r.get_mpq_t(), b.get_mpq_t());
