@@ -25,7 +25,7 @@ inline mpz_srcptr num(const mpq_class &q) { return mpq_numref(q.get_mpq_t()); }
 // sums are formed in machine words with overflow checks, and written back
 // without a call into GMP when the result fits; anything else takes GMP's
 // own operations, so results are exact either way.
-inline bool small(mpz_srcptr z, long long &v) {
+__attribute__((always_inline)) inline bool small(mpz_srcptr z, long long &v) {
     int n = z->_mp_size;
     if (n == 0) {
         v = 0;
@@ -37,7 +37,7 @@ inline bool small(mpz_srcptr z, long long &v) {
 }
 
 // z := v, in place when z already has a limb.
-inline void set_small(mpz_ptr z, long long v) {
+__attribute__((always_inline)) inline void set_small(mpz_ptr z, long long v) {
     if (v == 0) {
         z->_mp_size = 0;
     } else if (z->_mp_alloc >= 1) {

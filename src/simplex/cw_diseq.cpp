@@ -38,7 +38,8 @@ std::vector<int> CwSolver::distinct_disequalities() const {
 
 bool CwSolver::check_row_at_point(int r) {
     const CwRow &rw = row(r);
-    mpq_class v = current_value(rw);
+    mpq_class &v = point_value_;
+    current_value_into(rw, v);
     if (tracing()) {
         std::ostringstream os;
         os << "CW: Checking constraint c" << r << " (lhs=" << v << ")";

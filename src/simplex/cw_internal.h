@@ -185,6 +185,11 @@ public:
     std::vector<int> distinct_disequalities() const;
     // p of row r at the current point, or at the given point.
     mpq_class current_value(const CwRow &row) const;
+    // p of row r at the current point, in `value`, reusing its limbs and
+    // those of the solver's scratch product: the disequality checks test
+    // every stacked row after each trial move.
+    void current_value_into(const CwRow &row, mpq_class &value);
+    mpq_class point_value_, point_product_;
     mpq_class value_at(const CwRow &row, const std::vector<mpq_class> &point) const;
     void current_point(std::vector<mpq_class> &point) const;
     // Adds or removes a constraint of the sub-solver; a failed removal is an

@@ -213,6 +213,12 @@ mpq_class CwSolver::current_value(const CwRow &rw) const {
     return v;
 }
 
+void CwSolver::current_value_into(const CwRow &rw, mpq_class &value) {
+    clq::assign(value, rw.constant);
+    for (const auto &t : rw.terms)
+        clq::addmul(value, t.second, variables[static_cast<std::size_t>(t.first)]->Value(), point_product_);
+}
+
 mpq_class CwSolver::value_at(const CwRow &rw, const std::vector<mpq_class> &point) const {
     mpq_class v = rw.constant;
     for (const auto &t : rw.terms) v += t.second * point[static_cast<std::size_t>(t.first)];
