@@ -14,9 +14,8 @@ ClAbstractVariable::ClAbstractVariable(const std::string &name) {
     name_ = name.empty() ? "v" + std::to_string(variableCounter) : name;
 }
 
-ClAbstractVariable::ClAbstractVariable(long number, const char *prefix) {
+ClAbstractVariable::ClAbstractVariable(long number, const char *prefix) : prefix_(prefix), number_(number) {
     serial_ = ++variableCounter;
-    name_ = std::string(prefix) + std::to_string(number);
 }
 
 ClAbstractVariable::~ClAbstractVariable() = default;

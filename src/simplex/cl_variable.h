@@ -42,10 +42,14 @@ public:
     // A name; an empty name becomes "v" followed by the new counter value.
     explicit ClAbstractVariable(const std::string &name = std::string());
     // The prefix followed by `number` in decimal; the counter only advances.
+    // The prefix must outlive the variable (the solver passes literals).
     ClAbstractVariable(long number, const char *prefix);
     virtual ~ClAbstractVariable();
 
-    virtual void SetName(const std::string &name) { name_ = name; }
+    virtual void SetName(const std::string &name) {
+        name_ = name;
+        prefix_ = nullptr;
+    }
     virtual bool IsFloat() const { return false; }
     virtual bool IsOtherKind() const { return false; }
     virtual bool IsDummy() const { return false; }
@@ -61,7 +65,15 @@ public:
     virtual void SetValue(const mpq_class &) {}
     virtual void AssignValue(const mpq_class &) {}
 
-    const std::string &Name() const { return name_; }
+    // The name; one given as prefix and number is spelt out on first use,
+    // since most variables the solver makes are never printed.
+    const std::string &Name() const {
+        if (prefix_ != nullptr) {
+            name_ = std::string(prefix_) + std::to_string(number_);
+            prefix_ = nullptr;
+        }
+        return name_;
+    }
     long Serial() const { return serial_; }
     void *ClientData() const { return client_data_; }
     void SetClientData(void *p) { client_data_ = p; }
@@ -74,7 +86,9 @@ public:
 
 private:
     mutable ClTableauSlot slot_;
-    std::string name_;
+    mutable std::string name_;
+    mutable const char *prefix_ = nullptr;  // with number_: the name not yet spelt out
+    long number_ = 0;
     void *client_data_ = nullptr;
     long serial_;
 };
