@@ -387,12 +387,20 @@ void ClSimplexSolver::DualSimplex() {
 
 void ClSimplexSolver::UpdateExternalValues() {
     static const mpq_class zero(0);
+    // External variables are float variables (the only kind that says so),
+    // so the values are written without a virtual call per variable.
+    auto assign = [](ClVariable v, const mpq_class &value) {
+        if (v->IsFloatKind())
+            static_cast<ClFloatVariable *>(v.get_pclv())->AssignValue(value);
+        else
+            v->AssignValue(value);
+    };
     for (ClVariable v : externalParametricVars) {
-        v->AssignValue(zero);
+        assign(v, zero);
         if (_variableChangedHook) _variableChangedHook(v, this);
     }
     for (ClVariable v : externalBasicVars) {
-        v->AssignValue(RowExpression(v)->Constant());
+        assign(v, RowExpression(v)->Constant());
         if (_variableChangedHook) _variableChangedHook(v, this);
     }
     _solvePending = false;

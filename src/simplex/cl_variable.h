@@ -75,6 +75,8 @@ public:
         return name_;
     }
     long Serial() const { return serial_; }
+    // IsFloat() without a virtual call.
+    bool IsFloatKind() const { return float_kind_; }
     void *ClientData() const { return client_data_; }
     void SetClientData(void *p) { client_data_ = p; }
 
@@ -91,13 +93,18 @@ private:
     long number_ = 0;
     void *client_data_ = nullptr;
     long serial_;
+
+protected:
+    bool float_kind_ = false;  // set by the float kind's constructor
 };
 
 // An external variable with an exact value, read by the caller.
-class ClFloatVariable : public ClAbstractVariable {
+class ClFloatVariable final : public ClAbstractVariable {
 public:
     explicit ClFloatVariable(const std::string &name = std::string(), const mpq_class &value = mpq_class(0))
-        : ClAbstractVariable(name), value_(value) {}
+        : ClAbstractVariable(name), value_(value) {
+        float_kind_ = true;
+    }
     bool IsFloat() const override { return true; }
     bool IsExternal() const override { return true; }
     bool IsPivotable() const override { return false; }
