@@ -66,59 +66,79 @@ inline void relocate(Term *terms, std::ptrdiff_t from, std::ptrdiff_t to) {
     terms[to].coeff.swap(terms[from].coeff);
 }
 
-// Term vectors of destroyed expressions, spares and all, for the next
+// Term vectors and constants of destroyed expressions, for the next
 // expressions made; last in, first out. The program is single-threaded.
 // The pool is never destroyed, so that expressions destroyed during the
-// program's exit can still hand their vectors over.
+// program's exit can still hand their storage over.
 template <class Term>
-class TermVectorPool {
+class ExpressionStoragePool {
 public:
-    static TermVectorPool &Get() {
-        static TermVectorPool *pool = new TermVectorPool;
+    static ExpressionStoragePool &Get() {
+        static ExpressionStoragePool *pool = new ExpressionStoragePool;
         return *pool;
     }
-    void Take(std::vector<Term> &into) {
+    void TakeVector(std::vector<Term> &into) {
         if (vectors_.empty()) return;
         into.swap(vectors_.back());
         vectors_.pop_back();
+        terms_ -= into.size();
     }
-    void Give(std::vector<Term> &from) {
-        if (from.capacity() == 0 || from.capacity() > kMaxTerms || vectors_.size() >= kMaxVectors) return;
+    void GiveVector(std::vector<Term> &from) {
+        if (from.empty() || terms_ + from.size() > kMaxTerms) return;
+        terms_ += from.size();
         vectors_.emplace_back();
         vectors_.back().swap(from);
     }
+    // A term holding value, in a pooled number when there is one.
+    template <class T>
+    Term TakeNumber(const T &value) {
+        if (numbers_.empty()) return Term(ClVariable(nullptr), value);
+        Term t(std::move(numbers_.back()));
+        numbers_.pop_back();
+        t.coeff = value;
+        return t;
+    }
+    void GiveNumber(Term &from) {
+        if (numbers_.size() < kMaxNumbers) numbers_.push_back(std::move(from));
+    }
 
 private:
-    // Bounds on what the pool holds: enough for the rows that come and go
-    // with each added and removed constraint.
-    static constexpr std::size_t kMaxVectors = 64;
-    static constexpr std::size_t kMaxTerms = 4096;
+    // Bounds on what the pool holds, enough for the rows that come and go
+    // when a backtrack removes constraints and the search adds them again.
+    static constexpr std::size_t kMaxTerms = std::size_t(1) << 18;
+    static constexpr std::size_t kMaxNumbers = std::size_t(1) << 14;
     std::vector<std::vector<Term>> vectors_;
+    std::size_t terms_ = 0;
+    std::vector<Term> numbers_;
 };
 
 }  // namespace
 
 template <class T>
-ClGenericLinearExpression<T>::ClGenericLinearExpression(const T &constant) : constant_(constant) {
-    TermVectorPool<Term>::Get().Take(terms_);
+ClGenericLinearExpression<T>::ClGenericLinearExpression(const T &constant)
+    : constant_(ExpressionStoragePool<Term>::Get().TakeNumber(constant)) {
+    ExpressionStoragePool<Term>::Get().TakeVector(terms_);
 }
 
 template <class T>
 ClGenericLinearExpression<T>::ClGenericLinearExpression(ClVariable v, const T &a, const T &constant)
-    : constant_(constant) {
-    TermVectorPool<Term>::Get().Take(terms_);
+    : constant_(ExpressionStoragePool<Term>::Get().TakeNumber(constant)) {
+    ExpressionStoragePool<Term>::Get().TakeVector(terms_);
     InsertAt(0, v, a);
 }
 
 template <class T>
-ClGenericLinearExpression<T>::ClGenericLinearExpression(const ClGenericLinearExpression &o) : constant_(o.constant_) {
-    TermVectorPool<Term>::Get().Take(terms_);
+ClGenericLinearExpression<T>::ClGenericLinearExpression(const ClGenericLinearExpression &o)
+    : constant_(ExpressionStoragePool<Term>::Get().TakeNumber(o.constant_.coeff)) {
+    ExpressionStoragePool<Term>::Get().TakeVector(terms_);
     AssignTerms(o);
 }
 
 template <class T>
 ClGenericLinearExpression<T>::ClGenericLinearExpression(ClGenericLinearExpression &&o) noexcept
-    : constant_(o.constant_), terms_(std::move(o.terms_)), count_(o.count_) {
+    : constant_(ExpressionStoragePool<Term>::Get().TakeNumber(o.constant_.coeff)),
+      terms_(std::move(o.terms_)),
+      count_(o.count_) {
     o.terms_.clear();
     o.count_ = 0;
 }
@@ -126,7 +146,7 @@ ClGenericLinearExpression<T>::ClGenericLinearExpression(ClGenericLinearExpressio
 template <class T>
 ClGenericLinearExpression<T> &ClGenericLinearExpression<T>::operator=(const ClGenericLinearExpression &o) {
     if (this != &o) {
-        constant_ = o.constant_;
+        constant_.coeff = o.constant_.coeff;
         AssignTerms(o);
     }
     return *this;
@@ -135,7 +155,7 @@ ClGenericLinearExpression<T> &ClGenericLinearExpression<T>::operator=(const ClGe
 template <class T>
 ClGenericLinearExpression<T> &ClGenericLinearExpression<T>::operator=(ClGenericLinearExpression &&o) noexcept {
     if (this != &o) {
-        constant_.swap(o.constant_);
+        constant_.coeff.swap(o.constant_.coeff);
         // o keeps this expression's old vector as spares.
         terms_.swap(o.terms_);
         count_ = o.count_;
@@ -146,7 +166,9 @@ ClGenericLinearExpression<T> &ClGenericLinearExpression<T>::operator=(ClGenericL
 
 template <class T>
 ClGenericLinearExpression<T>::~ClGenericLinearExpression() {
-    TermVectorPool<Term>::Get().Give(terms_);
+    ExpressionStoragePool<Term> &pool = ExpressionStoragePool<Term>::Get();
+    pool.GiveVector(terms_);
+    pool.GiveNumber(constant_);
 }
 
 template <class T>
@@ -230,7 +252,7 @@ const T &ClGenericLinearExpression<T>::CoefficientFor(ClVariable v) const {
 
 template <class T>
 ClGenericLinearExpression<T> &ClGenericLinearExpression<T>::ScaleBy(const T &x) {
-    mul_to(constant_, constant_, x);
+    mul_to(constant_.coeff, constant_.coeff, x);
     Term *t = terms_.data();
     for (std::size_t i = 0; i < count_; ++i) mul_to(t[i].coeff, t[i].coeff, x);
     return *this;
@@ -361,7 +383,7 @@ void ClGenericLinearExpression<T>::AddTermsScaled(TermsView src, const T &n, ClV
 template <class T>
 void ClGenericLinearExpression<T>::AddScaledImpl(const ClGenericLinearExpression &e, const T &n, ClVariable subject,
                                                  ClTableau *tableau, ClExpressionScratch<T> &scratch) {
-    addmul_to(constant_, n, e.constant_, scratch.prod);
+    addmul_to(constant_.coeff, n, e.constant_.coeff, scratch.prod);
     AddTermsScaled(e.Terms(), n, subject, tableau, scratch);
 }
 
@@ -451,8 +473,8 @@ ClGenericLinearExpression<T> ClGenericLinearExpression<T>::Times(const T &x) con
 template <class T>
 ClGenericLinearExpression<T> ClGenericLinearExpression<T>::TimesExpression(const ClGenericLinearExpression &e) const {
     if (!IsConstant() && !e.IsConstant()) throw ExCLNonlinearExpression();
-    if (!IsConstant()) return Times(e.constant_);
-    return e.Times(constant_);
+    if (!IsConstant()) return Times(e.constant_.coeff);
+    return e.Times(constant_.coeff);
 }
 
 template <class T>
@@ -483,13 +505,13 @@ ClGenericLinearExpression<T> ClGenericLinearExpression<T>::Divide(const T &x) co
 template <class T>
 ClGenericLinearExpression<T> ClGenericLinearExpression<T>::Divide(const ClGenericLinearExpression &e) const {
     if (!e.IsConstant()) throw ExCLNonlinearExpression();
-    return Divide(e.constant_);
+    return Divide(e.constant_.coeff);
 }
 
 template <class T>
 ClGenericLinearExpression<T> ClGenericLinearExpression<T>::ReverseDivide(const ClGenericLinearExpression &e) const {
-    if (!IsConstant() || sgn(constant_) == 0) throw ExCLNonlinearExpression();
-    return e.Divide(constant_);
+    if (!IsConstant() || sgn(constant_.coeff) == 0) throw ExCLNonlinearExpression();
+    return e.Divide(constant_.coeff);
 }
 
 template <class T>
@@ -502,7 +524,7 @@ ClVariable ClGenericLinearExpression<T>::FirstPivotableVariable() const {
 
 template <class T>
 T ClGenericLinearExpression<T>::Evaluate() const {
-    T sum = constant_;
+    T sum = constant_.coeff;
     T prod;
     for (const Term &t : Terms()) {
         mul_to(prod, t.coeff, t.var->Value());
@@ -514,8 +536,8 @@ T ClGenericLinearExpression<T>::Evaluate() const {
 template <class T>
 std::ostream &ClGenericLinearExpression<T>::Print(std::ostream &os) const {
     bool first = true;
-    if (sgn(constant_) != 0 || count_ == 0) {
-        os << constant_;
+    if (sgn(constant_.coeff) != 0 || count_ == 0) {
+        os << constant_.coeff;
         first = false;
     }
     for (const Term &t : Terms()) {

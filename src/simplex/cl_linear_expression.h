@@ -16,8 +16,9 @@
 // Allocation: the term vector keeps constructed spare terms beyond the
 // logical end of the row. An erased term becomes a spare and keeps the limbs
 // of its coefficient; a new term takes a spare and writes into those limbs.
-// A destroyed expression hands its term vector, spares included, to a small
-// pool that the next constructed expression takes it from. So the row
+// A destroyed expression hands its term vector, spares included, and the
+// number of its constant to a small pool that the next constructed
+// expression takes them from. So the row
 // operations of the simplex allocate only when a number or a row grows past
 // what was held before.
 #pragma once
@@ -128,8 +129,8 @@ public:
 
     // --- in place ---
     ClGenericLinearExpression &ScaleBy(const T &x);
-    void AddToConstant(const T &x) { constant_ += x; }
-    void SetConstant(const T &x) { constant_ = x; }
+    void AddToConstant(const T &x) { constant_.coeff += x; }
+    void SetConstant(const T &x) { constant_.coeff = x; }
     ClGenericLinearExpression &SetCoefficient(ClVariable v, const T &a);
     ClGenericLinearExpression &AddVariable(ClVariable v, const T &a);
     ClGenericLinearExpression &AddVariable(ClVariable v, const T &a, ClVariable subject, ClTableau &tableau);
@@ -174,7 +175,7 @@ public:
 
     // --- queries ---
     bool IsConstant() const { return count_ == 0; }
-    const T &Constant() const { return constant_; }
+    const T &Constant() const { return constant_.coeff; }
     // The coefficient of v, 0 when v is not a term.
     const T &CoefficientFor(ClVariable v) const;
     // The term of v, or null.
@@ -211,7 +212,10 @@ private:
     void AddScaledImpl(const ClGenericLinearExpression &e, const T &n, ClVariable subject, ClTableau *tableau,
                        ClExpressionScratch<T> &scratch);
 
-    T constant_;
+    // The constant, in a term whose variable is unused: a term can be
+    // handed over without allocating, so that the constant's number too
+    // comes from the pool and goes back to it.
+    Term constant_;
     // [0, count_) are the terms; the rest are spares with live numbers.
     std::vector<Term> terms_;
     std::size_t count_ = 0;
