@@ -21,6 +21,44 @@ inline bool is_integer(const mpq_class &q) {
 inline mpz_ptr num(mpq_class &q) { return mpq_numref(q.get_mpq_t()); }
 inline mpz_srcptr num(const mpq_class &q) { return mpq_numref(q.get_mpq_t()); }
 
+// Integers whose numerator has at most one limb, the common case of the
+// rows of difference and integer problems, are added and multiplied in
+// machine words and written straight into the numerator's limb, with no
+// call into GMP; a result that does not fit one limb, or a numerator with
+// no limb allocated yet, takes GMP's path. The numbers written are the
+// canonical ones GMP would produce.
+inline bool is_word(mpz_srcptr z) { return z->_mp_size >= -1 && z->_mp_size <= 1; }
+inline bool word_negative(mpz_srcptr z) { return z->_mp_size < 0; }
+inline mp_limb_t word_magnitude(mpz_srcptr z) { return z->_mp_size == 0 ? 0 : z->_mp_d[0]; }
+
+// z := (-1 if neg) * mag when z has a limb; false, z unchanged, otherwise.
+inline bool store_word(mpz_ptr z, bool neg, mp_limb_t mag) {
+    if (z->_mp_alloc < 1) return false;
+    if (mag == 0) {
+        z->_mp_size = 0;
+    } else {
+        z->_mp_d[0] = mag;
+        z->_mp_size = neg ? -1 : 1;
+    }
+    return true;
+}
+
+// The signed sum of two word magnitudes, false when it overflows a word.
+inline bool word_sum(bool xneg, mp_limb_t x, bool yneg, mp_limb_t y, bool &neg, mp_limb_t &mag) {
+    if (xneg == yneg) {
+        neg = xneg;
+        return !__builtin_add_overflow(x, y, &mag);
+    }
+    if (x >= y) {
+        neg = xneg;
+        mag = x - y;
+    } else {
+        neg = yneg;
+        mag = y - x;
+    }
+    return true;
+}
+
 // 1 or -1 when q is that number, else 0.
 inline int unit(const mpq_class &q) {
     const __mpz_struct *n = num(q);
@@ -31,6 +69,13 @@ inline int unit(const mpq_class &q) {
 // r := a * b
 inline void mul(mpq_class &r, const mpq_class &a, const mpq_class &b) {
     if (is_integer(a) && is_integer(b)) {
+        mpz_srcptr an = num(a), bn = num(b);
+        if (is_word(an) && is_word(bn) && is_integer(r)) {
+            mp_limb_t mag;
+            if (!__builtin_mul_overflow(word_magnitude(an), word_magnitude(bn), &mag) &&
+                store_word(num(r), word_negative(an) != word_negative(bn), mag))
+                return;
+        }
         mpz_mul(num(r), num(a), num(b));
         if (!is_integer(r)) mpz_set_ui(mpq_denref(r.get_mpq_t()), 1);
     } else if (int u = unit(a)) {
@@ -51,15 +96,32 @@ inline void mul(mpq_class &r, const mpq_class &a, const mpq_class &b) {
 
 // r += a
 inline void add(mpq_class &r, const mpq_class &a) {
-    if (is_integer(r) && is_integer(a))
+    if (is_integer(r) && is_integer(a)) {
+        mpz_srcptr rn = num(r), an = num(a);
+        if (is_word(rn) && is_word(an)) {
+            bool neg;
+            mp_limb_t mag;
+            if (word_sum(word_negative(rn), word_magnitude(rn), word_negative(an), word_magnitude(an), neg, mag) &&
+                store_word(num(r), neg, mag))
+                return;
+        }
         mpz_add(num(r), num(r), num(a));
-    else
+    } else
         mpq_add(r.get_mpq_t(), r.get_mpq_t(), a.get_mpq_t());
 }
 
 // r += a * b; t is scratch.
 inline void addmul(mpq_class &r, const mpq_class &a, const mpq_class &b, mpq_class &t) {
     if (is_integer(r) && is_integer(a) && is_integer(b)) {
+        mpz_srcptr rn = num(r), an = num(a), bn = num(b);
+        if (is_word(rn) && is_word(an) && is_word(bn)) {
+            mp_limb_t p, mag;
+            bool neg;
+            if (!__builtin_mul_overflow(word_magnitude(an), word_magnitude(bn), &p) &&
+                word_sum(word_negative(rn), word_magnitude(rn), word_negative(an) != word_negative(bn), p, neg, mag) &&
+                store_word(num(r), neg, mag))
+                return;
+        }
         mpz_addmul(num(r), num(a), num(b));
     } else if (int u = unit(a)) {
         if (u > 0)
