@@ -45,6 +45,16 @@ inline void negate_to(T &r, const T &a) {
 }
 inline void negate_to(mpq_class &r, const mpq_class &a) { mpq_neg(r.get_mpq_t(), a.get_mpq_t()); }
 
+// Asks for the limbs of a number ahead of their use; nothing for other
+// number types.
+constexpr std::size_t kPrefetchAhead = 4;
+template <class T>
+inline void prefetch_number(const T &) {}
+inline void prefetch_number(const mpq_class &q) {
+    __builtin_prefetch(mpq_numref(q.get_mpq_t())->_mp_d);
+    __builtin_prefetch(mpq_denref(q.get_mpq_t())->_mp_d);
+}
+
 template <class Term>
 inline bool term_before(const Term &t, const ClVariable &v) {
     return t.var < v;
@@ -325,8 +335,16 @@ void ClGenericLinearExpression<T>::AddTermsScaled(TermsView src, const T &n, ClV
     {
         Term *it = terms_.data();
         Term *const end = it + count_;
+        // The limbs of the numbers lie apart on the heap: ask for those of
+        // the terms a few places ahead while this one is worked on.
+        for (std::size_t k = 0; k < count_ && k < kPrefetchAhead; ++k) prefetch_number(terms_[k].coeff);
+        for (std::size_t k = 0; k < src.size() && k < kPrefetchAhead; ++k) prefetch_number(src[k].coeff);
+        std::size_t k = 0;
         for (const Term &s : src) {
+            if (k + kPrefetchAhead < src.size()) prefetch_number(src[k + kPrefetchAhead].coeff);
+            ++k;
             while (it != end && it->var < s.var) ++it;
+            if (end - it > static_cast<std::ptrdiff_t>(kPrefetchAhead)) prefetch_number(it[kPrefetchAhead].coeff);
             if (it != end && it->var == s.var) {
                 addmul_to(it->coeff, n, s.coeff, prod);
                 if (sgn(it->coeff) == 0) {
