@@ -12,8 +12,18 @@
 // The forms that take a subject and a tableau report every term they add to
 // or remove from the row of that subject, which keeps the tableau's column
 // index in step.
+//
+// Allocation: the term vector keeps constructed spare terms beyond the
+// logical end of the row. An erased term becomes a spare and keeps the limbs
+// of its coefficient; a new term takes a spare and writes into those limbs.
+// A destroyed expression hands its term vector, spares included, and the
+// number of its constant to a small pool that the next constructed
+// expression takes them from. So the row
+// operations of the simplex allocate only when a number or a row grows past
+// what was held before.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <iosfwd>
 #include <new>
@@ -80,25 +90,47 @@ struct ClExpressionScratch {
     std::vector<ClVariable> zeroed;
 };
 
+// A read-only view of the terms of an expression: sorted by variable, no
+// duplicates. It stays valid until the expression changes.
+template <class T>
+class ClTermsView {
+public:
+    using value_type = ClTerm<T>;
+    using const_iterator = const ClTerm<T> *;
+    using iterator = const_iterator;
+
+    ClTermsView(const ClTerm<T> *first, std::size_t count) : first_(first), count_(count) {}
+    const_iterator begin() const { return first_; }
+    const_iterator end() const { return first_ + count_; }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const ClTerm<T> &operator[](std::size_t i) const { return first_[i]; }
+
+private:
+    const ClTerm<T> *first_;
+    std::size_t count_;
+};
+
 template <class T>
 class ClGenericLinearExpression {
 public:
     using Term = ClTerm<T>;
-    using TermList = std::vector<Term>;  // sorted by variable, no duplicates
+    using TermsView = ClTermsView<T>;
 
     explicit ClGenericLinearExpression(const T &constant = T(0));
     // One term v with coefficient a (also when a is 0).
     ClGenericLinearExpression(ClVariable v, const T &a = T(1), const T &constant = T(0));
-    ClGenericLinearExpression(const ClGenericLinearExpression &) = default;
-    ClGenericLinearExpression(ClGenericLinearExpression &&) noexcept = default;
-    ClGenericLinearExpression &operator=(const ClGenericLinearExpression &) = default;
-    ClGenericLinearExpression &operator=(ClGenericLinearExpression &&) noexcept = default;
+    ClGenericLinearExpression(const ClGenericLinearExpression &o);
+    // The source is left without terms.
+    ClGenericLinearExpression(ClGenericLinearExpression &&o) noexcept;
+    ClGenericLinearExpression &operator=(const ClGenericLinearExpression &o);
+    ClGenericLinearExpression &operator=(ClGenericLinearExpression &&o) noexcept;
     virtual ~ClGenericLinearExpression();
 
     // --- in place ---
     ClGenericLinearExpression &ScaleBy(const T &x);
-    void AddToConstant(const T &x) { constant_ += x; }
-    void SetConstant(const T &x) { constant_ = x; }
+    void AddToConstant(const T &x) { constant_.coeff += x; }
+    void SetConstant(const T &x) { constant_.coeff = x; }
     ClGenericLinearExpression &SetCoefficient(ClVariable v, const T &a);
     ClGenericLinearExpression &AddVariable(ClVariable v, const T &a);
     ClGenericLinearExpression &AddVariable(ClVariable v, const T &a, ClVariable subject, ClTableau &tableau);
@@ -142,13 +174,13 @@ public:
     ClGenericLinearExpression *DivideNew(const T &x) const { return new ClGenericLinearExpression(Divide(x)); }
 
     // --- queries ---
-    bool IsConstant() const { return terms_.empty(); }
-    const T &Constant() const { return constant_; }
+    bool IsConstant() const { return count_ == 0; }
+    const T &Constant() const { return constant_.coeff; }
     // The coefficient of v, 0 when v is not a term.
     const T &CoefficientFor(ClVariable v) const;
     // The term of v, or null.
     const Term *FindTerm(ClVariable v) const;
-    const TermList &Terms() const { return terms_; }
+    TermsView Terms() const { return TermsView(terms_.data(), count_); }
     // The first pivotable term variable, clvNil when none; throws
     // ExCLInternalError when there are no terms.
     ClVariable FirstPivotableVariable() const;
@@ -157,17 +189,36 @@ public:
     virtual std::ostream &Print(std::ostream &os) const;
 
 private:
-    typename TermList::iterator Find(ClVariable v);
-    // this += n * e's terms (not its constant), with reports when tableau
+    // The index of the term of v, or count_ when absent.
+    std::size_t Find(ClVariable v) const;
+    // The index of the first term whose variable is not before v.
+    std::size_t LowerBound(ClVariable v) const;
+    // Makes sure that at least `spares` spare terms follow the logical end.
+    void ReserveSpares(std::size_t spares);
+    // Inserts the term (v, a) at index pos, in a spare's limbs.
+    void InsertAt(std::size_t pos, ClVariable v, const T &a);
+    // Moves the first spare to index pos as the term of v, keeping the
+    // coefficient it holds.
+    void InsertSpareAt(std::size_t pos, ClVariable v);
+    // Takes the term at index pos out of the row; it becomes the first spare.
+    void EraseAt(std::size_t pos);
+    // Copies the terms of o over this expression's.
+    void AssignTerms(const ClGenericLinearExpression &o);
+    // this += n * src's terms (not its constant), with reports when tableau
     // is not null.
-    void AddTermsScaled(const TermList &src, const T &n, ClVariable subject, ClTableau *tableau,
+    void AddTermsScaled(TermsView src, const T &n, ClVariable subject, ClTableau *tableau,
                         ClExpressionScratch<T> &scratch);
     void AddVariableImpl(ClVariable v, const T &a, ClVariable subject, ClTableau *tableau);
     void AddScaledImpl(const ClGenericLinearExpression &e, const T &n, ClVariable subject, ClTableau *tableau,
                        ClExpressionScratch<T> &scratch);
 
-    T constant_;
-    TermList terms_;
+    // The constant, in a term whose variable is unused: a term can be
+    // handed over without allocating, so that the constant's number too
+    // comes from the pool and goes back to it.
+    Term constant_;
+    // [0, count_) are the terms; the rest are spares with live numbers.
+    std::vector<Term> terms_;
+    std::size_t count_ = 0;
 };
 
 using ClLinearExpression = ClGenericLinearExpression<mpq_class>;

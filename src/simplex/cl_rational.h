@@ -21,32 +21,42 @@ inline bool is_integer(const mpq_class &q) {
 inline mpz_ptr num(mpq_class &q) { return mpq_numref(q.get_mpq_t()); }
 inline mpz_srcptr num(const mpq_class &q) { return mpq_numref(q.get_mpq_t()); }
 
-// Integers of at most one limb below 2^63 are "small": their products and
-// sums are formed in machine words with overflow checks, and written back
-// without a call into GMP when the result fits; anything else takes GMP's
-// own operations, so results are exact either way.
-__attribute__((always_inline)) inline bool small(mpz_srcptr z, long long &v) {
-    int n = z->_mp_size;
-    if (n == 0) {
-        v = 0;
-        return true;
+// Integers whose numerator has at most one limb, the common case of the
+// rows of difference and integer problems, are added and multiplied in
+// machine words and written straight into the numerator's limb, with no
+// call into GMP; a result that does not fit one limb, or a numerator with
+// no limb allocated yet, takes GMP's path. The numbers written are the
+// canonical ones GMP would produce.
+inline bool is_word(mpz_srcptr z) { return z->_mp_size >= -1 && z->_mp_size <= 1; }
+inline bool word_negative(mpz_srcptr z) { return z->_mp_size < 0; }
+inline mp_limb_t word_magnitude(mpz_srcptr z) { return z->_mp_size == 0 ? 0 : z->_mp_d[0]; }
+
+// z := (-1 if neg) * mag when z has a limb; false, z unchanged, otherwise.
+inline bool store_word(mpz_ptr z, bool neg, mp_limb_t mag) {
+    if (z->_mp_alloc < 1) return false;
+    if (mag == 0) {
+        z->_mp_size = 0;
+    } else {
+        z->_mp_d[0] = mag;
+        z->_mp_size = neg ? -1 : 1;
     }
-    if ((n != 1 && n != -1) || z->_mp_d[0] > static_cast<mp_limb_t>(__LONG_LONG_MAX__)) return false;
-    v = n > 0 ? static_cast<long long>(z->_mp_d[0]) : -static_cast<long long>(z->_mp_d[0]);
     return true;
 }
 
-// z := v, in place when z already has a limb.
-__attribute__((always_inline)) inline void set_small(mpz_ptr z, long long v) {
-    if (v == 0) {
-        z->_mp_size = 0;
-    } else if (z->_mp_alloc >= 1) {
-        unsigned long long mag = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-        z->_mp_d[0] = static_cast<mp_limb_t>(mag);
-        z->_mp_size = v < 0 ? -1 : 1;
-    } else {
-        mpz_set_si(z, v);
+// The signed sum of two word magnitudes, false when it overflows a word.
+inline bool word_sum(bool xneg, mp_limb_t x, bool yneg, mp_limb_t y, bool &neg, mp_limb_t &mag) {
+    if (xneg == yneg) {
+        neg = xneg;
+        return !__builtin_add_overflow(x, y, &mag);
     }
+    if (x >= y) {
+        neg = xneg;
+        mag = x - y;
+    } else {
+        neg = yneg;
+        mag = y - x;
+    }
+    return true;
 }
 
 // 1 or -1 when q is that number, else 0.
@@ -59,11 +69,14 @@ inline int unit(const mpq_class &q) {
 // r := a * b
 inline void mul(mpq_class &r, const mpq_class &a, const mpq_class &b) {
     if (is_integer(a) && is_integer(b)) {
-        long long x, y, p;
-        if (small(num(a), x) && small(num(b), y) && !__builtin_mul_overflow(x, y, &p))
-            set_small(num(r), p);
-        else
-            mpz_mul(num(r), num(a), num(b));
+        mpz_srcptr an = num(a), bn = num(b);
+        if (is_word(an) && is_word(bn) && is_integer(r)) {
+            mp_limb_t mag;
+            if (!__builtin_mul_overflow(word_magnitude(an), word_magnitude(bn), &mag) &&
+                store_word(num(r), word_negative(an) != word_negative(bn), mag))
+                return;
+        }
+        mpz_mul(num(r), num(a), num(b));
         if (!is_integer(r)) mpz_set_ui(mpq_denref(r.get_mpq_t()), 1);
     } else if (int u = unit(a)) {
         // A product with 1 or -1 is the other factor, already canonical.
@@ -84,11 +97,15 @@ inline void mul(mpq_class &r, const mpq_class &a, const mpq_class &b) {
 // r += a
 inline void add(mpq_class &r, const mpq_class &a) {
     if (is_integer(r) && is_integer(a)) {
-        long long x, y, t;
-        if (small(num(r), x) && small(num(a), y) && !__builtin_add_overflow(x, y, &t))
-            set_small(num(r), t);
-        else
-            mpz_add(num(r), num(r), num(a));
+        mpz_srcptr rn = num(r), an = num(a);
+        if (is_word(rn) && is_word(an)) {
+            bool neg;
+            mp_limb_t mag;
+            if (word_sum(word_negative(rn), word_magnitude(rn), word_negative(an), word_magnitude(an), neg, mag) &&
+                store_word(num(r), neg, mag))
+                return;
+        }
+        mpz_add(num(r), num(r), num(a));
     } else
         mpq_add(r.get_mpq_t(), r.get_mpq_t(), a.get_mpq_t());
 }
@@ -96,12 +113,16 @@ inline void add(mpq_class &r, const mpq_class &a) {
 // r += a * b; t is scratch.
 inline void addmul(mpq_class &r, const mpq_class &a, const mpq_class &b, mpq_class &t) {
     if (is_integer(r) && is_integer(a) && is_integer(b)) {
-        long long x, y, z, p, t;
-        if (small(num(a), x) && small(num(b), y) && small(num(r), z) && !__builtin_mul_overflow(x, y, &p) &&
-            !__builtin_add_overflow(z, p, &t))
-            set_small(num(r), t);
-        else
-            mpz_addmul(num(r), num(a), num(b));
+        mpz_srcptr rn = num(r), an = num(a), bn = num(b);
+        if (is_word(rn) && is_word(an) && is_word(bn)) {
+            mp_limb_t p, mag;
+            bool neg;
+            if (!__builtin_mul_overflow(word_magnitude(an), word_magnitude(bn), &p) &&
+                word_sum(word_negative(rn), word_magnitude(rn), word_negative(an) != word_negative(bn), p, neg, mag) &&
+                store_word(num(r), neg, mag))
+                return;
+        }
+        mpz_addmul(num(r), num(a), num(b));
     } else if (int u = unit(a)) {
         if (u > 0)
             mpq_add(r.get_mpq_t(), r.get_mpq_t(), b.get_mpq_t());

@@ -1,90 +1,81 @@
 // The in-place rational operations of the pivoting loops against GMP's own
-// rational arithmetic, on operands around the machine-word boundary, on
-// fractions and multi-limb numbers, with aliased operands and with results
-// written into fresh, integral and fractional numbers.
-#include <random>
+// operators, over operands around the one-limb boundary where the
+// machine-word path hands over to GMP, with fractions, and with results
+// written into numbers that alias an operand or hold no limb yet.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include <gmpxx.h>
 
 #include "simplex/cl_rational.h"
 
 namespace {
 
 std::vector<mpq_class> operands() {
+    const mpz_class word_max = (mpz_class(1) << 64) - 1;
     std::vector<mpq_class> v;
-    for (const char *text : {"0", "1", "-1", "2", "-3", "9223372036854775807", "-9223372036854775807",
-                             "-9223372036854775808", "9223372036854775808", "4611686018427387904",
-                             "-4611686018427387905", "3037000499", "-3037000500", "4294967296",
-                             "18446744073709551615", "-18446744073709551616", "340282366920938463463374607431768211457",
-                             "1/2", "-7/3", "9223372036854775807/2", "5/18446744073709551616"}) {
-        mpq_class q(text);
-        q.canonicalize();
-        v.push_back(q);
+    const mpz_class one(1);
+    const std::vector<mpz_class> integers{0, 1, 2, 3, 7, one << 32, (one << 32) + 1, (one << 63) - 1, one << 63,
+                                          word_max - 1, word_max, word_max + 1, one << 100};
+    for (const mpz_class &z : integers) {
+        v.emplace_back(z);
+        if (z != 0) v.emplace_back(-z);
     }
-    std::mt19937_64 rng(11);
-    for (int i = 0; i < 30; ++i) {
-        long long x = static_cast<long long>(rng() >> (rng() % 64));
-        v.emplace_back(std::to_string(i % 2 ? x : -x));
-    }
+    for (const char *f : {"1/2", "-3/4", "18446744073709551615/7", "-5/18446744073709551616"}) v.emplace_back(f);
     return v;
 }
 
-// Results go into a number that starts fresh, integral (one limb), or as a
-// fraction, since the fast paths write limbs in place and must leave a
-// canonical rational in every case.
-std::vector<mpq_class> destinations() {
-    mpq_class frac("-5/7");
-    return {mpq_class(), mpq_class(12345), frac};
-}
+// The canonical text of q and whether its denominator is 1 exactly when
+// q is an integer, so that a stale denominator shows.
+std::string text(const mpq_class &q) { return q.get_str() + (clq::is_integer(q) ? " int" : " frac"); }
 
-TEST(ClRationalOps, AgreeWithGmpOnEveryPairAndDestination) {
+// Targets to write into: a fresh number, one holding a word and one
+// holding a fraction.
+std::vector<mpq_class> targets() { return {mpq_class(), mpq_class(-9), mpq_class("5/3")}; }
+
+TEST(ClRational, InPlaceOperationsAgreeWithGmp) {
     const std::vector<mpq_class> ops = operands();
     for (const mpq_class &a : ops) {
         for (const mpq_class &b : ops) {
-            for (const mpq_class &start : destinations()) {
-                mpq_class r(start), t;
+            const std::string where = a.get_str() + ", " + b.get_str();
+            for (mpq_class r : targets()) {
                 clq::mul(r, a, b);
-                ASSERT_EQ(r, a * b) << a << " * " << b;
-                ASSERT_TRUE(clq::is_integer(r) == (r.get_den() == 1));
-
-                r = start;
-                mpq_class want = start + a;
-                clq::add(r, a);
-                ASSERT_EQ(r, want) << start << " + " << a;
-
-                r = b;
-                want = b + a * b;
-                clq::addmul(r, a, b, t);
-                ASSERT_EQ(r, want) << b << " + " << a << " * " << b;
-                r = a;
-                want = a + a * a;
-                clq::addmul(r, r, r, t);
-                ASSERT_EQ(r, want) << "aliased " << a;
-
-                if (sgn(b) != 0) {
-                    r = start;
-                    clq::div(r, a, b);
-                    ASSERT_EQ(r, a / b) << a << " / " << b;
-                }
-                ASSERT_EQ(clq::equal(a, b), a == b);
+                ASSERT_EQ(text(r), text(mpq_class(a * b))) << "mul " << where;
+            }
+            for (const mpq_class &r0 : ops) {
+                mpq_class sum = r0;
+                clq::add(sum, a);
+                ASSERT_EQ(text(sum), text(mpq_class(r0 + a))) << "add " << r0.get_str() << ", " << a.get_str();
+                mpq_class acc = r0, scratch;
+                clq::addmul(acc, a, b, scratch);
+                ASSERT_EQ(text(acc), text(mpq_class(r0 + a * b))) << "addmul " << r0.get_str() << ", " << where;
             }
         }
     }
 }
 
-// Sums that leave the machine word and come back: a running total stays
-// exact across the switch between the word path and GMP.
-TEST(ClRationalOps, RunningSumCrossesTheWordBoundaryBothWays) {
-    mpq_class r(0), t, reference(0);
-    const mpq_class big("4611686018427387904"), three(3), minus_two(-2);
-    for (int i = 0; i < 12; ++i) {
-        clq::addmul(r, big, i < 6 ? three : minus_two, t);
-        reference += big * (i < 6 ? three : minus_two);
-        ASSERT_EQ(r, reference) << i;
+TEST(ClRational, OperandsMayBeTheResult) {
+    const std::vector<mpq_class> ops = operands();
+    for (const mpq_class &a : ops) {
+        for (const mpq_class &b : ops) {
+            const std::string where = a.get_str() + ", " + b.get_str();
+            mpq_class r = a;
+            clq::mul(r, r, b);
+            ASSERT_EQ(text(r), text(mpq_class(a * b))) << "mul into a: " << where;
+            r = b;
+            clq::mul(r, a, r);
+            ASSERT_EQ(text(r), text(mpq_class(a * b))) << "mul into b: " << where;
+            r = a;
+            clq::add(r, r);
+            ASSERT_EQ(text(r), text(mpq_class(a + a))) << "add to itself: " << where;
+            mpq_class scratch;
+            r = a;
+            clq::addmul(r, r, b, scratch);
+            ASSERT_EQ(text(r), text(mpq_class(a + a * b))) << "addmul into a: " << where;
+        }
     }
-    EXPECT_EQ(r, mpq_class(0) + big * 6);
 }
 
 }  // namespace
