@@ -2,6 +2,8 @@
 #include "eq/cc_closure.h"
 
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,42 +47,87 @@ int cc_trail_undo(UndoTrail *t, int height) {
 
 // ---- Lookup table -------------------------------------------------------------
 
-static int lookup_cmp(const void *x, const void *y) {
-    const CcLookupEntry *p = static_cast<const CcLookupEntry *>(x);
-    const CcLookupEntry *q = static_cast<const CcLookupEntry *>(y);
-    if (p->a != q->a) return p->a - q->a;
-    return p->b - q->b;
+namespace {
+
+std::size_t lookup_home(const CcLookupTable *t, int a, int b) {
+    std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
+                        static_cast<std::uint32_t>(b);
+    key *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(key ^ (key >> 29)) & (t->capacity - 1);
 }
+
+// The slot of key (a, b), or the free slot that ends its probe run.
+std::size_t lookup_slot(const CcLookupTable *t, int a, int b) {
+    std::size_t i = lookup_home(t, a, b);
+    for (;;) {
+        const CcLookupEntry *e = t->slots[i];
+        if (e == nullptr || (e->a == a && e->b == b)) return i;
+        i = (i + 1) & (t->capacity - 1);
+    }
+}
+
+void lookup_resize(CcLookupTable *t, std::size_t capacity) {
+    CcLookupEntry **old = t->slots;
+    std::size_t old_capacity = t->capacity;
+    t->slots = static_cast<CcLookupEntry **>(pool_xmalloc(sizeof(CcLookupEntry *) * capacity));
+    for (std::size_t i = 0; i < capacity; ++i) t->slots[i] = nullptr;
+    t->capacity = capacity;
+    for (std::size_t i = 0; i < old_capacity; ++i)
+        if (old[i] != nullptr) t->slots[lookup_slot(t, old[i]->a, old[i]->b)] = old[i];
+    std::free(old);
+}
+
+// Removes the entry in slot i and moves later members of its probe run
+// back, so that every key stays reachable from its home slot.
+void lookup_erase_slot(CcLookupTable *t, std::size_t i) {
+    std::size_t mask = t->capacity - 1, gap = i;
+    for (std::size_t j = (i + 1) & mask; t->slots[j] != nullptr; j = (j + 1) & mask) {
+        std::size_t h = lookup_home(t, t->slots[j]->a, t->slots[j]->b);
+        // slots[j] may fill the gap unless its home lies in (gap, j].
+        bool between = gap <= j ? (h > gap && h <= j) : (h > gap || h <= j);
+        if (!between) {
+            t->slots[gap] = t->slots[j];
+            gap = j;
+        }
+    }
+    t->slots[gap] = nullptr;
+}
+
+}  // namespace
 
 CcLookupTable *cc_lookup_new() {
     CcLookupTable *t = static_cast<CcLookupTable *>(pool_alloc(sizeof(CcLookupTable)));
     t->entries = vec_new();
     t->trail = cc_trail_new();
-    t->set = nullptr;
+    t->slots = nullptr;
+    t->capacity = 0;
+    lookup_resize(t, 64);
     return t;
 }
 
 void cc_lookup_free(CcLookupTable *t) {
-    splay_free_all(t->set, splay_noop);
     for (int i = 0; i < t->entries->count; ++i) pool_free(t->entries->items[i], sizeof(CcLookupEntry));
     vec_free(t->entries);
     cc_trail_free(t->trail);
+    std::free(t->slots);
     pool_free(t, sizeof(CcLookupTable));
 }
 
-CcLookupEntry *cc_lookup_find(CcLookupTable *t, int a, int b) {
-    CcLookupEntry key{a, b, 0, 0};
-    splay_node *n = splay_find(&t->set, &key, lookup_cmp);
-    return n ? static_cast<CcLookupEntry *>(n->item) : nullptr;
-}
+CcLookupEntry *cc_lookup_find(CcLookupTable *t, int a, int b) { return t->slots[lookup_slot(t, a, b)]; }
 
 CcLookupEntry *cc_lookup_set(CcLookupTable *t, int a, int b, int c, int eq) {
-    CcLookupEntry *e = cc_lookup_find(t, a, b);
+    std::size_t i = lookup_slot(t, a, b);
+    CcLookupEntry *e = t->slots[i];
     if (!e) {
         e = static_cast<CcLookupEntry *>(pool_alloc(sizeof(CcLookupEntry)));
         *e = CcLookupEntry{a, b, 0, 0};
-        splay_insert(&t->set, e, lookup_cmp);
         vec_push(t->entries, e);
+        // At most half full: probe runs stay short.
+        if (static_cast<std::size_t>(t->entries->count) * 2 > t->capacity) {
+            lookup_resize(t, t->capacity * 2);
+            i = lookup_slot(t, a, b);
+        }
+        t->slots[i] = e;
     }
     cc_trail_int(t->trail, &e->c, c);
     cc_trail_int(t->trail, &e->eq, eq);
@@ -91,7 +138,7 @@ void cc_lookup_backtrack(CcLookupTable *t, int count, int trail_height) {
     cc_trail_undo(t->trail, trail_height);
     while (t->entries->count > count) {
         CcLookupEntry *e = static_cast<CcLookupEntry *>(vec_pop(t->entries));
-        splay_delete(&t->set, e, lookup_cmp);
+        lookup_erase_slot(t, lookup_slot(t, e->a, e->b));
         pool_free(e, sizeof(CcLookupEntry));
     }
 }

@@ -77,7 +77,11 @@ struct CcLookupEntry {
 struct CcLookupTable {
     vec *entries;      // CcLookupEntry*, in creation order
     UndoTrail *trail;  // logs the writes to c and eq
-    splay_node *set;   // the entries ordered by (a, b)
+    // Index of the entries by key (a, b): open addressing with linear
+    // probing over `capacity` slots (a power of 2; null marks a free slot).
+    // Entries leave only by backtracking, each closing up its probe run.
+    CcLookupEntry **slots;
+    std::size_t capacity;
 };
 
 CcLookupTable *cc_lookup_new();

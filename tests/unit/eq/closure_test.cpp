@@ -205,3 +205,74 @@ TEST(EqClosure, CallerMadeConstantEquationIsFreedOnceByTheClosure) {
 }  // cc_destroy frees both
 
 }  // namespace
+
+#include <map>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The lookup table against an ordered map: keys drawn from a small range so
+// that probe runs collide and wrap, values rewritten, and backtracking to
+// random saved points that removes entries in the reverse order of creation
+// (the table then has to close up its probe runs) and undoes the rewrites.
+TEST(EqLookupTable, AgreesWithAMapUnderInsertsRewritesAndBacktracking) {
+    std::mt19937 rng(3);
+    CcLookupTable *t = cc_lookup_new();
+    using Key = std::pair<int, int>;
+    struct Saved {
+        int entries, trail;
+        std::map<Key, std::pair<int, int>> model;
+        std::vector<Key> order;
+    };
+    std::map<Key, std::pair<int, int>> model;
+    std::vector<Key> order;  // keys in creation order
+    std::vector<Saved> saved;
+    for (int step = 0; step < 20000; ++step) {
+        int span = 1 + (step / 2000) * 40;
+        int a = static_cast<int>(rng() % span) - span / 4, b = static_cast<int>(rng() % span);
+        switch (rng() % 8) {
+        case 0:
+            saved.push_back(Saved{t->entries->count, t->trail->count, model, order});
+            break;
+        case 1:
+            if (!saved.empty()) {
+                std::size_t back = rng() % saved.size();
+                Saved s = saved[back];
+                saved.resize(back);
+                cc_lookup_backtrack(t, s.entries, s.trail);
+                model = s.model;
+                order = s.order;
+            }
+            break;
+        default: {
+            int c = static_cast<int>(rng() % 1000), eq = static_cast<int>(rng() % 1000);
+            if (!model.count({a, b})) order.push_back({a, b});
+            model[{a, b}] = {c, eq};
+            CcLookupEntry *e = cc_lookup_set(t, a, b, c, eq);
+            ASSERT_EQ(e->c, c);
+        }
+        }
+        ASSERT_EQ(t->entries->count, static_cast<int>(model.size()));
+        CcLookupEntry *found = cc_lookup_find(t, a, b);
+        auto it = model.find({a, b});
+        ASSERT_EQ(found != nullptr, it != model.end()) << step;
+        if (found) {
+            ASSERT_EQ(found->c, it->second.first);
+            ASSERT_EQ(found->eq, it->second.second);
+        }
+    }
+    for (const auto &kv : model) {
+        CcLookupEntry *e = cc_lookup_find(t, kv.first.first, kv.first.second);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->c, kv.second.first);
+    }
+    for (int i = 0; i < t->entries->count; ++i) {
+        auto *e = static_cast<CcLookupEntry *>(t->entries->items[i]);
+        EXPECT_EQ(std::make_pair(e->a, e->b), order[static_cast<std::size_t>(i)]);
+    }
+    cc_lookup_free(t);
+}
+
+}  // namespace
