@@ -62,16 +62,24 @@ std::ostream &operator<<(std::ostream &os, const ClVariable &v) {
     return v->Print(os);
 }
 
-std::ostream &operator<<(std::ostream &os, const ClVarSet &s) {
+namespace {
+
+// "{ " members separated by ", " " }".
+template <class Members>
+std::ostream &print_members(std::ostream &os, const Members &members) {
     os << "{ ";
     bool first = true;
-    for (const ClVariable &v : s) {
+    for (const ClVariable &v : members) {
         if (!first) os << ", ";
         os << v;
         first = false;
     }
     return os << " }";
 }
+
+}  // namespace
+
+std::ostream &operator<<(std::ostream &os, const ClVarSet &s) { return print_members(os, s); }
 
 std::vector<ClVariable> ClColumn::Sorted() const {
     std::vector<ClVariable> members;
@@ -113,13 +121,4 @@ void ClColumn::grow() {
         if (!v.IsNil()) insert(v);
 }
 
-std::ostream &operator<<(std::ostream &os, const ClColumn &c) {
-    os << "{ ";
-    bool first = true;
-    for (const ClVariable &v : c.Sorted()) {
-        if (!first) os << ", ";
-        os << v;
-        first = false;
-    }
-    return os << " }";
-}
+std::ostream &operator<<(std::ostream &os, const ClColumn &c) { return print_members(os, c.Sorted()); }
