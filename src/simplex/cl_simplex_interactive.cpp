@@ -35,6 +35,8 @@ void ClSimplexSolver::SuggestValue(ClVariable v, const mpq_class &x) {
 }
 
 void ClSimplexSolver::ShiftEditConstant(const mpq_class &delta, ClVariable plusErrorVar, ClVariable minusErrorVar) {
+    // Row constants change here without a rewrite of the rows.
+    publishAll = true;
     if (ClLinearExpression *row = RowExpression(plusErrorVar)) {
         row->AddToConstant(delta);
         if (sgn(row->Constant()) < 0) infeasibleRows.insert(plusErrorVar);

@@ -391,18 +391,35 @@ void ClSimplexSolver::UpdateExternalValues() {
     // so the values are written without a virtual call per variable.
     auto assign = [](ClVariable v, const mpq_class &value) {
         if (v->IsFloatKind())
-            static_cast<ClFloatVariable *>(v.get_pclv())->AssignValue(value);
+            static_cast<ClFloatVariable *>(v.get_pclv())->Publish(value);
         else
             v->AssignValue(value);
     };
-    for (ClVariable v : externalParametricVars) {
-        assign(v, zero);
-        if (_variableChangedHook) _variableChangedHook(v, this);
+    // Since the last publication only the noted variables can have changed
+    // value: a parametric variable that stayed parametric still holds 0,
+    // and a basic one whose row was neither added nor rewritten still holds
+    // its row constant. Every value is published again when the notes are
+    // incomplete, when a value was written from outside meanwhile, and when
+    // a hook wants to see every variable.
+    if (publishAll || _variableChangedHook || _outsideWrites != ClFloatVariable::writes_from_outside) {
+        for (ClVariable v : externalParametricVars) {
+            assign(v, zero);
+            if (_variableChangedHook) _variableChangedHook(v, this);
+        }
+        for (ClVariable v : externalBasicVars) {
+            assign(v, RowExpression(v)->Constant());
+            if (_variableChangedHook) _variableChangedHook(v, this);
+        }
+    } else {
+        for (ClVariable v : enteredParametric)
+            if (externalParametricVars.contains(v)) assign(v, zero);
+        for (ClVariable v : touchedRows)
+            if (externalBasicVars.contains(v)) assign(v, RowExpression(v)->Constant());
     }
-    for (ClVariable v : externalBasicVars) {
-        assign(v, RowExpression(v)->Constant());
-        if (_variableChangedHook) _variableChangedHook(v, this);
-    }
+    enteredParametric.clear();
+    touchedRows.clear();
+    publishAll = false;
+    _outsideWrites = ClFloatVariable::writes_from_outside;
     _solvePending = false;
     if (_solvedHook) _solvedHook(this);
 }

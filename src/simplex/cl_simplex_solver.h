@@ -180,6 +180,8 @@ private:
     ClVariable _failedArtificial = clvNil;
     std::vector<std::unique_ptr<ClConstraint>> _ownedStays;
     ClRatioScratch ratio_;
+    // The count of outside writes of values at the last publication.
+    unsigned long _outsideWrites = 0;
 };
 
 // The solver's full dump (ClSolver::Print).

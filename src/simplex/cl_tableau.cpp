@@ -78,9 +78,10 @@ void ClTableau::EraseColumn(ClVariable v) {
 
 void ClTableau::AddRow(ClVariable v, ClLinearExpression *e) {
     SetRow(v, e);
+    NoteRowChange(v);
     for (const auto &t : e->Terms()) {
         Column(t.var).insert(v);
-        if (t.var->IsExternal() && !IsBasicVar(t.var)) externalParametricVars.insert(t.var);
+        if (t.var->IsExternal() && !IsBasicVar(t.var)) NoteParametric(t.var);
     }
     if (v->IsExternal()) externalBasicVars.insert(v);
 }
@@ -130,6 +131,7 @@ void ClTableau::EliminateVariable(ClVariable v, const ClLinearExpression &e) {
     for (ClVariable b : members) {
         ClLinearExpression *row = RowExpression(b);
         row->ReplaceVariable(v, e, b, *this);
+        NoteRowChange(b);
         if (b->IsSignRestricted() && sgn(row->Constant()) < 0) infeasibleRows.insert(b);
     }
     Recycle(members);
@@ -138,7 +140,7 @@ void ClTableau::EliminateVariable(ClVariable v, const ClLinearExpression &e) {
 
 void ClTableau::RecordTermAdded(ClVariable v, ClVariable subject) {
     Column(v).insert(subject);
-    if (v->IsExternal() && !IsBasicVar(v)) externalParametricVars.insert(v);
+    if (v->IsExternal() && !IsBasicVar(v)) NoteParametric(v);
 }
 
 void ClTableau::RecordTermRemoved(ClVariable v, ClVariable subject) {

@@ -96,6 +96,30 @@ protected:
     ClVarSet externalBasicVars;
     ClVarSet externalParametricVars;
 
+    // What may have changed since the values were last published: external
+    // variables that entered externalParametricVars (they need the value 0)
+    // and float variables whose rows were added or rewritten (their row
+    // constant may be new). publishAll says that the lists are incomplete
+    // and every value is to be published.
+    std::vector<ClVariable> enteredParametric;
+    std::vector<ClVariable> touchedRows;
+    bool publishAll = true;
+    void NoteParametric(ClVariable v) {
+        if (externalParametricVars.insert(v)) NoteChange(enteredParametric, v);
+    }
+    void NoteRowChange(ClVariable v) {
+        if (v->IsFloatKind()) NoteChange(touchedRows, v);
+    }
+    void NoteChange(std::vector<ClVariable> &list, ClVariable v) {
+        if (publishAll) return;
+        if (list.size() >= kMaxNotedChanges) {
+            publishAll = true;
+            return;
+        }
+        list.push_back(v);
+    }
+    static constexpr std::size_t kMaxNotedChanges = 1u << 16;
+
 private:
     // Takes over v's slot, filled from the maps.
     ClTableauSlot &Claim(ClVariable v);

@@ -9,6 +9,8 @@ long ClAbstractVariable::variableCounter = 0;
 
 const ClVariable clvNil(nullptr);
 
+unsigned long ClFloatVariable::writes_from_outside = 0;
+
 ClAbstractVariable::ClAbstractVariable(const std::string &name) {
     serial_ = ++variableCounter;
     name_ = name.empty() ? "v" + std::to_string(variableCounter) : name;

@@ -112,10 +112,26 @@ public:
     std::ostream &Print(std::ostream &os) const override;
     const mpq_class &Value() const override { return value_; }
     mpz_class IntegerValue() const override;
-    void SetValue(const mpq_class &v) override { clq::assign(value_, v); }
-    void AssignValue(const mpq_class &v) override { clq::assign(value_, v); }
+    void SetValue(const mpq_class &v) override {
+        ++writes_from_outside;
+        clq::assign(value_, v);
+    }
+    void AssignValue(const mpq_class &v) override {
+        ++writes_from_outside;
+        clq::assign(value_, v);
+    }
+
+    // Counts the values written through SetValue and AssignValue, program
+    // wide. A solver that publishes values only where they may have changed
+    // since its last publication checks it: a write from outside makes it
+    // publish every value again.
+    static unsigned long writes_from_outside;
 
 private:
+    friend class ClSimplexSolver;
+    // The solver's own publication of a value; not counted.
+    void Publish(const mpq_class &v) { clq::assign(value_, v); }
+
     mpq_class value_;
 };
 

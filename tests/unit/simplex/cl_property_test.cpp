@@ -149,6 +149,7 @@ private:
     void CheckState() {
         std::string broken = tableau_violation(solver_);
         ASSERT_EQ(broken, "");
+        ASSERT_EQ(published_value_violation(solver_), "");
         for (ClConstraint *c : active_) {
             if (!c->IsRequired()) continue;
             ASSERT_TRUE(c->IsSatisfied()) << "published point violates " << printed(*c);

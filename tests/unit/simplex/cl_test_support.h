@@ -74,6 +74,18 @@ inline std::string tableau_violation(const ClSimplexSolver &s) {
     return why.str();
 }
 
+// Checks that every external variable holds its published value: the
+// constant of its row when basic, 0 when parametric; "" when they do.
+inline std::string published_value_violation(const ClSimplexSolver &s) {
+    std::ostringstream why;
+    for (ClVariable v : s.ExternalBasicVars())
+        if (v->Value() != s.RowExpression(v)->Constant())
+            why << v << " holds " << v->Value() << ", its row " << s.RowExpression(v)->Constant() << "; ";
+    for (ClVariable v : s.ExternalParametricVars())
+        if (sgn(v->Value()) != 0) why << "parametric " << v << " is not 0; ";
+    return why.str();
+}
+
 // A linear form sum a_i x_i + c over numbered variables, with its relation.
 struct RefConstraint {
     std::vector<mpq_class> a;
