@@ -3,6 +3,7 @@
 #include "arith/ms_solver.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -298,13 +299,20 @@ void ms_push_implied_literals(MathSolver *) { msg_trace(4, "ms:push_implied_lite
 
 void ms_push_explanation(MathSolver *, int lit) { msg_trace(4, "ms:push_explanation(%i)\n", lit); }
 
-float ms_assigned_value(MathSolver *ms, tb_term *v) {
+// `d` rounded to single precision, unless that would overflow.
+static double single_precision(double d) {
+    float f = (float)d;
+    if (std::isinf(f) && std::isfinite(d)) return d;
+    return f;
+}
+
+double ms_assigned_value(MathSolver *ms, tb_term *v) {
     msg_trace(4, "ms:assigned_value\n");
-    if (tb_is_numeral(ms->bank, v)) return (float)num_to_double(&v->value);
+    if (tb_is_numeral(ms->bank, v)) return single_precision(num_to_double(&v->value));
     if (v->arity != 0 || v->symbol <= 0)
         msg_internal("arith/ms_solver.cpp", __LINE__, "value asked of a term that is not a variable");
     int k = ms_variable_number(ms, v);
-    return (float)ms_top_value(ms->solver, k);
+    return single_precision(ms_top_value(ms->solver, k));
 }
 
 void ms_enable_trace(MathSolver *ms) { ms_top_set_verbosity(ms->solver, ms->solver->verbosity | MS_VERB_TRACE); }

@@ -89,8 +89,9 @@ void ms_push_explanation(MathSolver *ms, int lit);
 
 // The value of variable term `v` after a consistent complete check, rounded
 // to single precision (a variable in no row gets its x number here). A
-// numeral answers its own value.
-float ms_assigned_value(MathSolver *ms, tb_term *v);
+// numeral answers its own value. A finite value beyond the single-precision
+// range is answered as the double, so that it never turns into infinity.
+double ms_assigned_value(MathSolver *ms, tb_term *v);
 
 // Verbosity of the layered solver: bit 1 traces, bit 2 statistics at
 // destruction, bit 8 sub-solver traces; each keeps the other bits.

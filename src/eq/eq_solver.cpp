@@ -207,19 +207,13 @@ void eq_number_classes(EqSolver *s) {
     num_clear(&probe);
 }
 
-// The exact value of an integral number as a 64-bit integer, truncated
-// toward zero and saturated when it does not fit.
-static std::int64_t exact_int64(const num_value *v) {
-    mpz_t q;
-    mpz_init(q);
-    mpz_tdiv_q(q, mpq_numref(v->q), mpq_denref(v->q));
-    std::int64_t r;
-    if (mpz_fits_slong_p(q))
-        r = mpz_get_si(q);
-    else
-        r = mpz_sgn(q) > 0 ? INT64_MAX : INT64_MIN;
-    mpz_clear(q);
-    return r;
+// Whether an integral number fits a 64-bit integer; when it does, `out`
+// receives it exactly.
+static bool fits_int64(const num_value *v, std::int64_t *out) {
+    static_assert(sizeof(long) == sizeof(std::int64_t), "GMP's long is 64 bits here");
+    if (mpz_cmp_ui(mpq_denref(v->q), 1) != 0 || !mpz_fits_slong_p(mpq_numref(v->q))) return false;
+    *out = mpz_get_si(mpq_numref(v->q));
+    return true;
 }
 
 ts_value EqGetValue(EqSolver *s, const tb_term *t) {
@@ -246,8 +240,14 @@ ts_value EqGetValue(EqSolver *s, const tb_term *t) {
     const num_value *number = cc_number(cc, r);
     switch (number->type) {
     case TB_INT:
-        value.kind = TS_VALUE_INTEGER;
-        value.payload.integer = exact_int64(number);
+        // An integer that does not fit 64 bits goes on as the nearest
+        // double rather than as a wrong exact integer.
+        if (fits_int64(number, &value.payload.integer)) {
+            value.kind = TS_VALUE_INTEGER;
+        } else {
+            value.kind = TS_VALUE_REAL;
+            value.payload.real = num_to_double(number);
+        }
         break;
     case TB_REAL:
         value.kind = TS_VALUE_REAL;

@@ -81,7 +81,7 @@ void math_ts_explain(ts_solver *, solver_literal, ts_explanation *explanation) {
 ts_value math_ts_get_value(ts_solver *ts, tb_term *leaf) {
     ts_value v{};
     v.kind = TS_VALUE_REAL;
-    v.payload.real = static_cast<double>(ms_assigned_value(state_of(ts)->solver, leaf));
+    v.payload.real = ms_assigned_value(state_of(ts)->solver, leaf);
     return v;
 }
 

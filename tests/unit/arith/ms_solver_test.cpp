@@ -262,6 +262,30 @@ TEST_F(MsFront, ValuesAreSinglePrecisionAndNumberUnseenVariables) {
     EXPECT_EQ(ms_assigned_value(ms, num("2.5")), 2.5f);
 }
 
+// Values beyond the single-precision range keep their double, so a finite
+// value never becomes infinity; values within it are still rounded.
+TEST_F(MsFront, ValuesBeyondSinglePrecisionStayFinite) {
+    const char *const flag_names[] = {"difference logic", "simplex", "linear programming"};
+    const MsFlags flags[] = {MS_BF, MS_CW, MS_LP};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(flag_names[i]);
+        ms = ms_create(bank, flags[i]);
+        int a = atom(tb_mk_eq(bank, r, num("1000000000000000000000000000000000000000000")));  // 10^42
+        int b = atom(tb_mk_eq(bank, s, num("-100000000000000000000000000000000000000000000")));  // -10^44
+        int c = atom(tb_mk_eq(bank, x, num("16777217")));  // 2^24 + 1: rounds to 2^24
+        ms_add_constraint(ms, a);
+        ms_add_constraint(ms, b);
+        ms_add_constraint(ms, c);
+        ASSERT_EQ(ms_is_satisfiable(ms), 1);
+        EXPECT_DOUBLE_EQ(ms_assigned_value(ms, r), 1e42);
+        EXPECT_DOUBLE_EQ(ms_assigned_value(ms, s), -1e44);
+        EXPECT_EQ(ms_assigned_value(ms, x), 16777216.0);
+        EXPECT_EQ(ms_assigned_value(ms, num("1000000000000000000000000000000000000000000")), 1e42);
+        ms_destroy(ms);
+        ms = nullptr;
+    }
+}
+
 TEST_F(MsFront, CommandLineSettingsReachTheIntegerHandler) {
     cw_nodes = 4294967295u;  // clamped, never negative
     cw_depth = 2;

@@ -1,6 +1,9 @@
 // The equality solver front: literals, checks, conflict sets, implied
 // literals with explanations, backtrack points, class numbers and values.
 #include "eq/eq_solver.h"
+
+#include <cstdint>
+
 #include "fixture.h"
 
 namespace {
@@ -341,6 +344,46 @@ TEST(EqSolver, ClassNumbersSkipTheValuesOfNumerals) {
     ts_value v1 = EqGetValue(s, x);
     EXPECT_EQ(v1.kind, TS_VALUE_INTEGER);
     EXPECT_EQ(v1.payload.integer, 1);
+}
+
+// An integer value is handed on exactly when it fits 64 bits, and as the
+// nearest double when it does not: never as a saturated integer.
+TEST(EqSolver, IntegerValuesBeyondSixtyFourBitsGoOnAsDoubles) {
+    struct Case {
+        const char *numeral;
+        ts_value_kind kind;
+        std::int64_t integer;  // for kind integer
+        double real;           // for kind real
+    };
+    const Case cases[] = {
+        {"9223372036854775807", TS_VALUE_INTEGER, INT64_MAX, 0},
+        {"-9223372036854775808", TS_VALUE_INTEGER, INT64_MIN, 0},
+        {"9223372036854775808", TS_VALUE_REAL, 0, 9223372036854775808.0},
+        {"-9223372036854775809", TS_VALUE_REAL, 0, -9223372036854775808.0},
+        {"100000000000000000000", TS_VALUE_REAL, 0, 1e20},
+        {"-100000000000000000000000000000000000000000", TS_VALUE_REAL, 0, -1e41},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.numeral);
+        EqBank p;
+        tb_term *x = p.int_var("x"), *y = p.int_var("y");
+        tb_term *n = c.numeral[0] == '-' ? tb_mk_neg(p.bank, p.num(c.numeral + 1)) : p.num(c.numeral);
+        int xn = p.eq(x, n);
+        int xy = p.eq(y, x);
+        Solver s(p);
+        eq_assert(s, xn);
+        eq_assert(s, xy);
+        ASSERT_EQ(eq_check(s), 1);
+        eq_number_classes(s);
+        for (tb_term *t : {x, y}) {
+            ts_value v = EqGetValue(s, t);
+            ASSERT_EQ(v.kind, c.kind);
+            if (c.kind == TS_VALUE_INTEGER)
+                EXPECT_EQ(v.payload.integer, c.integer);
+            else
+                EXPECT_EQ(v.payload.real, c.real);
+        }
+    }
 }
 
 TEST(EqSolver, ObjectValuesAreConstantsOrFreshConstantsPerClass) {
