@@ -484,6 +484,46 @@ TEST(ClSimplexRemove, EquationsRemovedInAdditionOrderAndAddedAgainStillDecide) {
     }
 }
 
+TEST(ClSimplexRemove, ARemovedMarkerHandsItsRoleToTheBasicDummyOfLeastSerial) {
+    // x = 2 and four copies of it: x = 2 - d, d being the original's
+    // marker, and each copy's dummy is basic in a row d_i = d. Removing the
+    // original must choose one of the four basic dummies to leave; the one
+    // made first (t1's) leaves, so its marker becomes the parameter of x and
+    // of the other copies. The choice shows in the explanation of a later
+    // failure, which names the constraints whose markers are in the failing
+    // row.
+    Vars v;
+    ClVariable x = v("x");
+    ClSimplexSolver s;
+    s.SetExplainFailures(true);
+    ClLinearEquation e(X(x), K(2));
+    ClLinearEquation t1(X(x), K(2)), t2(X(x), K(2)), t3(X(x), K(2)), t4(X(x), K(2));
+    std::vector<ClLinearEquation *> twins{&t1, &t2, &t3, &t4};
+    s.AddConstraint(&e);
+    for (ClConstraint *t : twins) s.AddConstraint(t);
+    for (ClConstraint *t : twins) ASSERT_TRUE(s.IsBasicVar(s.MarkerOf(t))) << printed(s);
+    s.RemoveConstraint(&e);
+    EXPECT_EQ(tableau_violation(s), "");
+    ClVariable m1 = s.MarkerOf(&t1);
+    EXPECT_FALSE(s.IsBasicVar(m1)) << printed(s);
+    EXPECT_EQ(printed(*s.RowExpression(x)), "2 + -1*" + printed(m1));
+    for (ClConstraint *t : {&t2, &t3, &t4}) {
+        ClVariable d = s.MarkerOf(t);
+        const ClLinearExpression *row = s.RowExpression(d);
+        EXPECT_EQ(row ? printed(*row) : "no row for " + printed(d), "1*" + printed(m1));
+    }
+    EXPECT_EQ(x->Value(), 2);
+    ClLinearInequality below(x, OpLessOrEqual, K(1));
+    try {
+        s.AddConstraint(&below);
+        FAIL() << "accepted an infeasible constraint";
+    } catch (const ExCLRequiredFailureWithExplanation &ex) {
+        EXPECT_EQ(names_of(ex, {{&t1, "t1"}, {&t2, "t2"}, {&t3, "t3"}, {&t4, "t4"}, {&below, "below"}}),
+                  (std::set<std::string>{"t1", "below"}));
+    }
+    EXPECT_EQ(tableau_violation(s), "");
+}
+
 TEST(ClSimplexSolverInterface, NoThrowFormsCatchOnlyTheExpectedFailures) {
     Vars v;
     ClVariable x = v("x");
@@ -539,6 +579,38 @@ TEST(ClSimplexInteractive, StaysAndEditsMoveVariablesToSuggestedValues) {
     EXPECT_TRUE(s.EditInfoList().empty());
     s.RemoveConstraint(&cap);
     EXPECT_EQ(tableau_violation(s), "");
+}
+
+TEST(ClSimplexInteractive, DualTiesGiveWayToTheStayMadeFirst) {
+    // x + y <= w with equal stays on x and y; pulling w down from 10 to 4
+    // leaves the cap's row infeasible, and relaxing either stay repairs it
+    // at the same cost. The dual ratio test's tie goes to the first
+    // variable in order: the error variable of the stay made first, so
+    // that variable alone gives way.
+    struct Case {
+        bool xFirst;
+        long x, y;
+    };
+    for (const Case &c : {Case{true, -1, 5}, Case{false, 3, 1}}) {
+        SCOPED_TRACE(c.xFirst ? "stay on x made first" : "stay on y made first");
+        Vars v;
+        ClVariable x = v("x", 3), y = v("y", 5), w = v("w", 10);
+        ClSimplexSolver s;
+        ClPoint p = c.xFirst ? ClPoint{x, y} : ClPoint{y, x};
+        s.AddStaysForPoint(p);
+        ClLinearInequality cap(X(x).Plus(X(y)), OpLessOrEqual, X(w));
+        s.AddConstraint(&cap);
+        ClEditConstraint edit(w);
+        s.AddConstraint(&edit);
+        s.SuggestValue(w, Q(4));
+        s.Resolve();
+        EXPECT_EQ(w->Value(), 4);
+        EXPECT_EQ(x->Value(), c.x);
+        EXPECT_EQ(y->Value(), c.y);
+        EXPECT_EQ(tableau_violation(s), "");
+        s.RemoveConstraint(&edit);
+        s.RemoveConstraint(&cap);
+    }
 }
 
 TEST(ClSimplexInteractive, RemoveEditVarsBeyondDeletesTheLaterEditConstraints) {
