@@ -245,9 +245,19 @@ extern "C" void end_program_then_die(int sig) {
 // action; an ignored or handled signal is left alone) end it first. The
 // signals are held back while the watcher is started and reaped, so that the
 // handler always sees a living watcher or none.
+//
+// SIGCHLD has its default action meanwhile, whatever this process was given:
+// with SIGCHLD ignored (a daemon or a process manager may pass that on
+// through exec) or with SA_NOCLDWAIT, the kernel reaps the watcher itself and
+// waiting for it fails. The caller's action is put back afterwards.
 class ChildGuard {
   public:
     ChildGuard() {
+        struct sigaction child;
+        std::memset(&child, 0, sizeof child);
+        child.sa_handler = SIG_DFL;
+        sigemptyset(&child.sa_mask);
+        sigaction(SIGCHLD, &child, &saved_child_);
         sigemptyset(&held_);
         sigaddset(&held_, SIGINT);
         sigaddset(&held_, SIGTERM);
@@ -265,6 +275,7 @@ class ChildGuard {
     ~ChildGuard() {
         for (int k = 0; k < 2; ++k)
             if (installed_[k]) sigaction(kSignals[k], &saved_[k], nullptr);
+        sigaction(SIGCHLD, &saved_child_, nullptr);
     }
     void hold() { sigprocmask(SIG_BLOCK, &held_, &before_); }
     void release() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
@@ -273,6 +284,7 @@ class ChildGuard {
     static constexpr int kSignals[2] = {SIGINT, SIGTERM};
     sigset_t held_, before_;
     struct sigaction saved_[2];
+    struct sigaction saved_child_;
     bool installed_[2] = {false, false};
 };
 constexpr int ChildGuard::kSignals[2];
@@ -403,18 +415,87 @@ void end_all_children() {
     }
 }
 
+// The call that closes a range of descriptors in the watcher (see
+// qe_replace_close_range).
+int (*g_close_range)(unsigned, unsigned, int) = close_range;
+
+// Reads a descriptor number from a /proc/self/fd entry; -1 for "." and "..".
+int fd_number(const char *name) {
+    if (*name == '\0') return -1;
+    int n = 0;
+    for (; *name != '\0'; ++name) {
+        if (*name < '0' || *name > '9' || n > (1 << 24)) return -1;
+        n = n * 10 + (*name - '0');
+    }
+    return n;
+}
+
+// Closes every descriptor that /proc/self/fd lists from 3 up, except `keep_a`
+// and `keep_b`; false when the listing cannot be read. Closing descriptors
+// may move the entries still to come, so the listing is read again until a
+// pass finds nothing more to close.
+bool close_listed(int keep_a, int keep_b) {
+    int dir = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    for (int pass = 0; pass < 16; ++pass) {
+        if (lseek(dir, 0, SEEK_SET) != 0) break;
+        bool closed = false, failed = false;
+        alignas(dirent64) char buf[4096];
+        for (;;) {
+            ssize_t n = getdents64(dir, buf, sizeof buf);
+            if (n <= 0) {
+                failed = n < 0;
+                break;
+            }
+            for (ssize_t at = 0; at < n;) {
+                const dirent64 *e = reinterpret_cast<const dirent64 *>(buf + at);
+                at += e->d_reclen;
+                int fd = fd_number(e->d_name);
+                if (fd < 3 || fd == dir || fd == keep_a || fd == keep_b) continue;
+                close(fd);
+                closed = true;
+            }
+        }
+        if (failed) break;
+        if (!closed) {
+            close(dir);
+            return true;
+        }
+    }
+    close(dir);
+    return false;
+}
+
+// Closes every descriptor from 3 up except `keep_a` and `keep_b`, with
+// async-signal-safe calls only. close_range is missing on kernels before
+// 5.9; then the descriptors are closed one by one: those /proc lists, or
+// every number below the descriptor limit when /proc cannot be read.
+void close_all_but(int keep_a, int keep_b) {
+    unsigned low = static_cast<unsigned>(keep_a < keep_b ? keep_a : keep_b);
+    unsigned high = static_cast<unsigned>(keep_a < keep_b ? keep_b : keep_a);
+    bool ok = true;
+    if (low > 3 && g_close_range(3, low - 1, 0) != 0) ok = false;
+    if (high > low + 1 && g_close_range(low + 1, high - 1, 0) != 0) ok = false;
+    if (g_close_range(high + 1, ~0U, 0) != 0) ok = false;
+    if (ok || close_listed(keep_a, keep_b)) return;
+    rlimit lim;
+    rlim_t top = rlim_t(1) << 20;
+    if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < top) top = lim.rlim_cur;
+    for (rlim_t fd = 3; fd < top; ++fd)
+        if (static_cast<int>(fd) != keep_a && static_cast<int>(fd) != keep_b) close(static_cast<int>(fd));
+}
+
 // The program's side of the start, in the watcher's child: only
-// async-signal-safe calls between fork and exec.
+// async-signal-safe calls between fork and exec. The program starts with
+// every signal at its default action and none blocked, whatever this
+// process was given (an ignored signal stays ignored through exec), and dies
+// with the watcher.
 [[noreturn]] void exec_program(pid_t watcher, int lifeline, int report, const char *path, char *const argv[],
                                char *const envp[]) {
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != watcher) _exit(127);
     close(lifeline);
-    set_action(SIGPIPE, SIG_DFL);
-    set_action(SIGINT, SIG_DFL);
-    set_action(SIGTERM, SIG_DFL);
-    set_action(SIGHUP, SIG_DFL);
-    set_action(SIGQUIT, SIG_DFL);
-    set_action(SIGCHLD, SIG_DFL);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP) set_action(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -426,9 +507,13 @@ void end_all_children() {
 
 // The watcher (see above). `in` and `out` become the program's standard
 // input and its standard output and error; a failure to start the program
-// is written to `report` as an error number.
-[[noreturn]] void run_watcher(int in, int out, int report, int lifeline, const char *path, char *const argv[],
-                              char *const envp[]) {
+// is written to `report` as an error number. `parent_ends` are the caller's
+// ends of the pipes (the lifeline's write end among them): closed here first
+// by number, since the lifeline works only while the caller holds its write
+// end alone.
+[[noreturn]] void run_watcher(const int (&parent_ends)[4], int in, int out, int report, int lifeline,
+                              const char *path, char *const argv[], char *const envp[]) {
+    for (int fd : parent_ends) close(fd);
     // A process group of its own: a signal sent to the caller's whole group
     // (a terminal's interrupt, a test runner's kill on a timeout, even
     // SIGKILL) ends the caller, and through the lifeline the program, but
@@ -455,10 +540,7 @@ void end_all_children() {
     }
     // Only the standard descriptors, the report pipe (closed at the exec)
     // and the lifeline stay open here.
-    int low = report < lifeline ? report : lifeline, high = report < lifeline ? lifeline : report;
-    if (low > 3) close_range(3, static_cast<unsigned>(low) - 1, 0);
-    if (high > low + 1) close_range(static_cast<unsigned>(low) + 1, static_cast<unsigned>(high) - 1, 0);
-    close_range(static_cast<unsigned>(high) + 1, ~0U, 0);
+    close_all_but(report, lifeline);
 
     pid_t self = getpid();
     pid_t program = fork();
@@ -530,7 +612,10 @@ RawRun run_once(const std::string &script, long cells) {
     ChildGuard guard;
     guard.hold();
     pid_t pid = fork();
-    if (pid == 0) run_watcher(in[0], out[1], report[1], lifeline[0], g_program.c_str(), argv, envp);
+    if (pid == 0) {
+        const int parent_ends[4] = {in[1], out[0], report[0], lifeline[1]};
+        run_watcher(parent_ends, in[0], out[1], report[1], lifeline[0], g_program.c_str(), argv, envp);
+    }
     int fork_error = errno;
     if (pid > 0) {
         g_watcher = static_cast<sig_atomic_t>(pid);
@@ -736,3 +821,6 @@ void qe_set_cell_budgets(long first, long retry) {
     g_retry_cells = retry;
 }
 long qe_run_count() { return g_runs; }
+void qe_replace_close_range(int (*call)(unsigned first, unsigned last, int flags)) {
+    g_close_range = call != nullptr ? call : close_range;
+}

@@ -3,14 +3,15 @@
 // The program is started by absolute path without a shell, with a fixed
 // environment (PATH=/usr/bin:/bin and qe=/usr/lib/qepcad, the folder where it
 // finds its help text and helpers; the caller's environment is never passed
-// on), the script on its standard input through a pipe, and its standard
-// output and error read back through one pipe with a size cap and a time
-// bound. The program never outlives this process: it is killed when this
-// process dies, however it dies, and SIGINT or SIGTERM to this process end
-// the program first. A program that runs out of memory cells is run once
-// more with a larger cell budget. Every other failure (missing program,
-// crash, non-zero exit status, time or size exceeded, an answer that cannot
-// be read) ends the run with a message and exit status 1.
+// on), every signal at its default action and none blocked, the script on
+// its standard input through a pipe, and its standard output and error read
+// back through one pipe with a size cap and a time bound. The program never
+// outlives this process: it is killed when this process dies, however it
+// dies, and SIGINT or SIGTERM to this process end the program first. A
+// program that runs out of memory cells is run once more with a larger cell
+// budget. Every other failure (missing program, crash, non-zero exit status,
+// time or size exceeded, an answer that cannot be read) ends the run with a
+// message and exit status 1.
 #pragma once
 
 #include <cstddef>
@@ -52,3 +53,9 @@ void qe_set_cell_budgets(long first, long retry);
 // Number of program runs started so far in this process (tests use it to see
 // that a check ran or did not run the program).
 long qe_run_count();
+
+// Replaces the close_range call with which the watcher closes the
+// descriptors it inherited (null puts the system's back). Tests make it fail,
+// as it does on kernels without it, to reach the descriptor-by-descriptor
+// closing.
+void qe_replace_close_range(int (*call)(unsigned first, unsigned last, int flags));

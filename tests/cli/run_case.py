@@ -7,12 +7,15 @@ A case file holds an optional shared input, then one or more runs:
     ...
     === name of the run
     # args: -output_level=0 INPUT      (INPUT stands for the input file)
-    # exit: 0                          (expected exit status; default 0)
+    # exit: 0                          (expected exit status, or the name of
+                                        the signal that ends the run; default 0)
     # files: debug_original.dot        (files the run must leave in its folder)
     # stdin: yes                       (give the input on standard input)
     # argv0: some/path/                (the program name the run sees)
     # output: /dev/full                (where the run's standard output goes;
+                                        "closed-pipe": a pipe nobody reads;
                                         default: captured and compared)
+    # ignore-signals: SIGCHLD          (signals the run starts with ignored)
     --- input                          (this run's own input, optional)
     --- stdout
     ...expected standard output...
@@ -28,6 +31,7 @@ masked ("# User time   : X s"), and so are those of the theory solvers' time lin
 import os
 import re
 import shlex
+import signal
 import subprocess
 import sys
 import tempfile
@@ -80,13 +84,26 @@ def run(quennar, shared, case, usage):
         args = [input_path if a == "INPUT" else a for a in shlex.split(headers.get("args", ""))]
         args = [a.replace("WORKDIR", work) for a in args]
         stdin = open(input_path, "rb") if headers.get("stdin") == "yes" else subprocess.DEVNULL
-        stdout = open(headers["output"], "wb") if "output" in headers else subprocess.PIPE
+        if headers.get("output") == "closed-pipe":
+            read_end, write_end = os.pipe()
+            os.close(read_end)
+            stdout = os.fdopen(write_end, "wb")
+        else:
+            stdout = open(headers["output"], "wb") if "output" in headers else subprocess.PIPE
+        ignored = [getattr(signal, name) for name in headers.get("ignore-signals", "").split()]
+
+        def set_signals():
+            # After subprocess has put SIGPIPE back to its default; an
+            # ignored signal stays ignored through exec.
+            for sig in ignored:
+                signal.signal(sig, signal.SIG_IGN)
+
         try:
             argv0 = headers.get("argv0", quennar)
             # A process group of its own, ended as a whole on a timeout and
             # after the run, so that nothing quennar started stays.
             r = qn_runner.run([argv0] + args, 120, executable=quennar, cwd=work, stdin=stdin,
-                              stdout=stdout)
+                              stdout=stdout, preexec_fn=set_signals if ignored else None)
         finally:
             if stdin is not subprocess.DEVNULL:
                 stdin.close()
@@ -95,7 +112,9 @@ def run(quennar, shared, case, usage):
         out = mask(r.stdout.decode("utf-8", "replace"))
         err = r.stderr.decode("utf-8", "replace").replace(work, "WORKDIR")
         failures = []
-        want = int(headers.get("exit", "0"))
+        want = headers.get("exit", "0")
+        # A run ended by a signal has the signal's negated number.
+        want = -getattr(signal, want) if want.startswith("SIG") else int(want)
         if r.returncode is None:
             failures.append("no end within 120 seconds")
         elif r.returncode != want:

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -38,6 +39,7 @@ struct QeProgramTest : ::testing::Test {
         qe_set_time_limit(600);
         qe_set_output_cap(std::size_t(64) << 20);
         qe_set_cell_budgets(2000000, 50000000);
+        qe_replace_close_range(nullptr);
         std::string cmd = "rm -rf '" + dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
@@ -50,12 +52,14 @@ struct QeProgramTest : ::testing::Test {
     }
     // Runs a script through the program in a child; the child prints the
     // answer as "T" or "F" and the witness.
-    ChildResult run(const std::string &script) {
-        return run_in_child([&] {
-            QeAnswer a = qe_run_script(script);
-            std::printf("%s", a.truth ? "T" : "F");
-            for (double v : a.witness) std::printf(" %.17g", v);
-        });
+    ChildResult run(const std::string &script, double limit = 300) {
+        return run_in_child(
+            [&] {
+                QeAnswer a = qe_run_script(script);
+                std::printf("%s", a.truth ? "T" : "F");
+                for (double v : a.witness) std::printf(" %.17g", v);
+            },
+            limit);
     }
 };
 
@@ -141,7 +145,8 @@ TEST_F(QeProgramTest, RetriesOnceWithMoreCells) {
 TEST_F(QeProgramTest, FailuresEndTheRunWithAClearMessage) {
     std::string absent = dir + "/no-such-program";
     std::string crash = stand_in("crash", "kill -SEGV $$");
-    std::string stuck = stand_in("stuck", "exec sleep 30");
+    // Never ends on its own: only the time limit ends it.
+    std::string stuck = stand_in("stuck", "exec sleep 3600");
     std::string endless = stand_in("endless", "exec yes");
     std::string echo = stand_in("echo", "exec cat");
     std::string failing = stand_in("failing", "echo 'Reason for the failure: something broke.'\nexit 3");
@@ -169,28 +174,133 @@ TEST_F(QeProgramTest, FailuresEndTheRunWithAClearMessage) {
         qe_set_program(c.program.c_str());
         qe_set_time_limit(c.limit);
         qe_set_output_cap(c.cap);
-        ChildResult r = run("[t]\n(x1)\n0\n(Ex1)[x1 > 0].\ngo\ngo\ngo\ngo\nquit\n");
+        auto start = std::chrono::steady_clock::now();
+        ChildResult r = run("[t]\n(x1)\n0\n(Ex1)[x1 > 0].\ngo\ngo\ngo\ngo\nquit\n", 20);
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_FALSE(r.timed_out) << c.program;
         EXPECT_EQ(r.exit_code, 1) << c.program;
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
+        // Each failure is seen at once (the time limit within its 0.3 s).
+        EXPECT_LT(took, 5.0) << c.program;
     }
 }
 
+// Fails like close_range on a kernel without it.
+int close_range_missing(unsigned, unsigned, int) {
+    errno = ENOSYS;
+    return -1;
+}
+
+// Closes nothing: what the lifeline needs must not hang on the bulk close.
+int close_range_closing_nothing(unsigned, unsigned, int) { return 0; }
+
 TEST_F(QeProgramTest, StartsTheProgramWithAFixedEnvironmentAndTheScriptOnItsInput) {
     // Answers TRUE only when the environment, the arguments and the script
-    // are exactly as the adapter promises; the caller's qe must not leak.
+    // are exactly as the adapter promises (the caller's qe must not leak),
+    // when the caller's descriptor 100 is not inherited, when no signal is
+    // ignored or blocked, and when the program dies with its parent.
     std::string checker = stand_in(
         "checker",
         "[ \"$qe\" = /usr/lib/qepcad ] && [ \"$PATH\" = /usr/bin:/bin ] && [ -z \"$HOME\" ] || exit 7\n"
         "[ \"$1\" = -noecho ] && [ \"$2\" = +N2000000 ] && [ $# -eq 2 ] || exit 8\n"
         "[ \"$(cat)\" = 'the script' ] || exit 9\n"
-        "printf '\\nAn equivalent quantifier-free formula:\\n\\nTRUE\\n'");
+        "[ -e /proc/$$/fd/100 ] && exit 10\n"
+        "while read -r key value; do\n"
+        "  case $key in\n"
+        "    SigIgn:) [ \"$value\" = 0000000000000000 ] || exit 11;;\n"
+        "    SigBlk:) [ \"$value\" = 0000000000000000 ] || exit 12;;\n"
+        "  esac\n"
+        "done < /proc/$$/status\n"
+        "exec python3 -c 'import ctypes, sys\n"
+        "death = ctypes.c_int(0)\n"
+        "ctypes.CDLL(None).prctl(2, ctypes.byref(death))  # PR_GET_PDEATHSIG\n"
+        "sys.exit(13) if death.value != 9 else print(\"\\nAn equivalent quantifier-free formula:\\n\\nTRUE\")'");
     setenv("qe", "/tmp/elsewhere", 1);
     qe_set_program(checker.c_str());
-    ChildResult r = run("the script\n");
+    qe_set_time_limit(20);
+    std::string marker = dir + "/marker";
+    std::ofstream(marker) << "the caller's file\n";
+    // Also where close_range is missing and the descriptors are closed one
+    // by one.
+    for (auto call : {static_cast<int (*)(unsigned, unsigned, int)>(nullptr), close_range_missing}) {
+        qe_replace_close_range(call);
+        ChildResult r = run_in_child(
+            [&] {
+                // The caller's own signal state and descriptors.
+                for (int sig : {SIGHUP, SIGUSR1, SIGPIPE, SIGALRM, SIGTTOU, SIGCHLD}) std::signal(sig, SIG_IGN);
+                sigset_t blocked;
+                sigemptyset(&blocked);
+                for (int sig : {SIGUSR2, SIGINT, SIGTERM, SIGCHLD, SIGRTMIN}) sigaddset(&blocked, sig);
+                sigprocmask(SIG_BLOCK, &blocked, nullptr);
+                dup2(open(marker.c_str(), O_RDONLY), 100);
+                QeAnswer a = qe_run_script("the script\n");
+                std::printf("%s", a.truth ? "T" : "F");
+            },
+            60);
+        EXPECT_FALSE(r.timed_out) << (call ? "with close_range failing" : "");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, "T") << (call ? "with close_range failing" : "");
+    }
     unsetenv("qe");
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "T");
+}
+
+// Handlers for a caller's SIGCHLD.
+extern "C" void ignore_child(int) {}
+extern "C" void reap_every_child(int) {
+    int saved = errno;
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    errno = saved;
+}
+
+// Started with SIGCHLD ignored (daemons and process managers pass that on),
+// with SA_NOCLDWAIT, or with a handler that reaps every child, the run still
+// waits for the program itself, and the caller's SIGCHLD is as it was
+// afterwards.
+TEST_F(QeProgramTest, WaitsForTheProgramWhateverTheCallerDoesWithSIGCHLD) {
+    std::string answer = stand_in("answer", "printf '\\nAn equivalent quantifier-free formula:\\n\\nTRUE\\n'");
+    struct Case {
+        const char *name;
+        void (*handler)(int);
+        int flags;
+        bool blocked;
+    } cases[] = {
+        {"ignored", SIG_IGN, 0, false},
+        {"SA_NOCLDWAIT", ignore_child, SA_NOCLDWAIT, false},
+        {"a handler that reaps every child", reap_every_child, 0, false},
+        {"ignored and blocked", SIG_IGN, 0, true},
+    };
+    qe_set_time_limit(20);
+    for (const std::string &program : {answer, std::string("/usr/bin/qepcad")}) {
+        qe_set_program(program.c_str());
+        for (const Case &c : cases) {
+            ChildResult r = run_in_child(
+                [&] {
+                    struct sigaction act, after;
+                    std::memset(&act, 0, sizeof act);
+                    act.sa_handler = c.handler;
+                    act.sa_flags = c.flags;
+                    sigemptyset(&act.sa_mask);
+                    sigaction(SIGCHLD, &act, nullptr);
+                    sigset_t child;
+                    sigemptyset(&child);
+                    sigaddset(&child, SIGCHLD);
+                    if (c.blocked) sigprocmask(SIG_BLOCK, &child, nullptr);
+                    QeAnswer a = qe_run_script("[t]\n(x1)\n0\n(Ex1)[x1^2 = 4].\ngo\ngo\ngo\ngo\nquit\n");
+                    sigaction(SIGCHLD, nullptr, &after);
+                    sigset_t mask;
+                    sigprocmask(SIG_BLOCK, nullptr, &mask);
+                    bool same = after.sa_handler == c.handler && (after.sa_flags & SA_NOCLDWAIT) == c.flags &&
+                                sigismember(&mask, SIGCHLD) == c.blocked;
+                    std::printf("%s%s", a.truth ? "T" : "F", same ? "" : " (SIGCHLD changed)");
+                },
+                60);
+            EXPECT_FALSE(r.timed_out) << program << ", SIGCHLD " << c.name;
+            EXPECT_EQ(r.exit_code, 0) << program << ", SIGCHLD " << c.name << ": " << r.err;
+            EXPECT_EQ(r.out, "T") << program << ", SIGCHLD " << c.name;
+        }
+    }
 }
 
 TEST_F(QeProgramTest, LargeScriptsAndEarlyExitsNeitherBlockNorKill) {
@@ -212,7 +322,8 @@ TEST_F(QeProgramTest, LargeScriptsAndEarlyExitsNeitherBlockNorKill) {
 // not the program, and not what the program started in a session of its own
 // (qepcad runs its computer-algebra helper so), whether the run is killed
 // outright or asked to end with SIGTERM or SIGINT; the signals end the
-// program before the run itself ends.
+// program before the run itself ends. So also where close_range is missing,
+// and even with one that closes nothing.
 TEST_F(QeProgramTest, NothingOutlivesARunEndedFromOutside) {
     using clock = std::chrono::steady_clock;
     std::string leaves = stand_in("leaves", "setsid sleep 300 </dev/null >/dev/null 2>&1 &\nexec sleep 300");
@@ -225,16 +336,24 @@ TEST_F(QeProgramTest, NothingOutlivesARunEndedFromOutside) {
         std::string program, script;
         std::string awaited;  // runs below the run once the program is at work
         int count;
+        int (*close_range_call)(unsigned, unsigned, int);
     } cases[] = {
-        {leaves, "x\n", "sleep", 2},
-        {"/usr/bin/qepcad", hard, "Singular", 1},
+        {leaves, "x\n", "sleep", 2, nullptr},
+        {"/usr/bin/qepcad", hard, "Singular", 1, nullptr},
+        {leaves, "x\n", "sleep", 2, close_range_missing},
+        {leaves, "x\n", "sleep", 2, close_range_closing_nothing},
     };
     for (const Case &c : cases) {
         // A negative signal goes to the run's whole process group, as test
         // runners and timeout(1) send it.
         for (int sig : {SIGKILL, SIGTERM, SIGINT, -SIGKILL, -SIGTERM}) {
-            std::string what = c.program + " ended by signal " + std::to_string(sig);
+            std::string what = c.program +
+                               (c.close_range_call == close_range_missing       ? " (close_range failing)"
+                                : c.close_range_call == close_range_closing_nothing ? " (close_range closing nothing)"
+                                                                                  : "") +
+                               " ended by signal " + std::to_string(sig);
             qe_set_program(c.program.c_str());
+            qe_replace_close_range(c.close_range_call);
             pid_t run = fork();
             ASSERT_GE(run, 0);
             if (run == 0) {
@@ -245,6 +364,7 @@ TEST_F(QeProgramTest, NothingOutlivesARunEndedFromOutside) {
                 qe_run_script(c.script);
                 _exit(0);
             }
+            setpgid(run, run);
             std::vector<ProcessInfo> seen;
             for (auto until = clock::now() + std::chrono::seconds(30); clock::now() < until;) {
                 seen = descendants(run);
@@ -258,8 +378,9 @@ TEST_F(QeProgramTest, NothingOutlivesARunEndedFromOutside) {
             EXPECT_GE(found, c.count) << what;
             if (sig > 0) kill(run, sig);
             else killpg(run, -sig);
-            int status = 0;
-            waitpid(run, &status, 0);
+            bool timed_out = false;
+            int status = wait_for_group(run, 20, &timed_out);
+            EXPECT_FALSE(timed_out) << what;
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == std::abs(sig)) << what;
             auto left = [&] {
                 std::string names;
