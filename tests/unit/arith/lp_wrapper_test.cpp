@@ -190,6 +190,45 @@ TEST_F(LpTest, OnlyAnExactSolutionIsAnswered) {
     msx_destroy(s);
 }
 
+TEST_F(LpTest, APointOnTheBoundaryOfAStrictOrDisequalityRowIsNoSolution) {
+    // x is pinned by the first row; the second is false exactly there. Its
+    // coefficients are so large that the strict shift and the disequality
+    // halves vanish in the doubles, so lp_solve reports a point on the
+    // boundary, and only the exact test of the rows keeps it from being an
+    // answer 1.
+    struct Case {
+        const char *name;
+        bool integer;
+        RowDef pin;
+        RowDef boundary;
+    };
+    const char *big = "1000000000000000";  // 10^15
+    const char *third = "-1000000000000000/3";
+    const char *huge = "-100000000000000000";  // -10^17
+    const Case cases[] = {
+        {"real 3x = 1, 10^15 x < 10^15/3", false, {{{1, "3"}}, "-1", MS_EQ}, {{{1, big}}, third, MS_LT}},
+        {"real 3x = 1, 10^15 x > 10^15/3", false, {{{1, "3"}}, "-1", MS_EQ}, {{{1, big}}, third, MS_GT}},
+        {"real 3x = 1, 10^15 x != 10^15/3", false, {{{1, "3"}}, "-1", MS_EQ}, {{{1, big}}, third, MS_NE}},
+        {"integer x = 10^17, x < 10^17", true, {{{1, "1"}}, huge, MS_EQ}, {{{1, "1"}}, huge, MS_LT}},
+        {"integer x = 10^17, x != 10^17", true, {{{1, "1"}}, huge, MS_EQ}, {{{1, "1"}}, huge, MS_NE}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConstraintStorage *s = msx_create();
+        if (c.integer) msx_mark_integer(s, 1);
+        LpWrapper *w = lpw_create(s);
+        lpw_set_verbosity(w, 1);
+        lpw_push(w, add_row(s, c.pin));
+        int boundary = add_row(s, c.boundary);
+        lpw_push(w, boundary);
+        EXPECT_EQ(lpw_is_satisfiable(w), 2);
+        EXPECT_NE(capture.take().find("LP: c" + std::to_string(boundary) + " does not hold exactly at the point.\n"),
+                  std::string::npos);
+        lpw_destroy(w);
+        msx_destroy(s);
+    }
+}
+
 TEST_F(LpTest, AfterAPopTheNextCheckSolvesAFreshlyBuiltModel) {
     start({1});
     lpw_set_verbosity(lp, 1);

@@ -4,6 +4,23 @@
 // beyond what floating point holds exactly, which is where linear
 // programming misleads: the answer must never be 0, and every answer 1 must
 // come with exact values that satisfy every row, integrality included.
+//
+// The rows are linear and either all over real or all over integer
+// variables, which every configuration decides: the simplex (enabled or kept
+// as the last resort) decides rows over the reals exactly, and the integer
+// sets (enabled or kept as the last resort) decide all-integer rows, also
+// where the integer handler of the simplex stops at its limits. So an
+// undecided answer (2) is a fault here too.
+//
+// A second kind of system pins the planted point with equalities or pairs of
+// tight non-strict rows and adds one row that is exactly 0 at the point. When
+// that row is strict or a disequality the point lies on its boundary and the
+// system has no solution: the answer must be 0. When it is non-strict the
+// point is the only solution: the answer must be 1. Those boundary rows have
+// coefficients of up to 18 digits half of the time, which makes the shift of
+// a strict row and the halves of a disequality vanish in linear
+// programming's doubles: it finds the boundary point, and only its exact test
+// of the rows must keep that point from being taken as a model.
 #include "arith/ms_top.h"
 
 #include <gtest/gtest.h>
@@ -43,22 +60,55 @@ public:
 
     // A new system on a fresh solver: the planted point and 2 to 6 rows.
     void make(MsFlags flags) {
-        top_ = ms_top_create(flags);
-        vars_ = pick(2, 4);
-        if (integer_)
-            for (int i = 1; i <= vars_; ++i) ms_top_mark_integer(top_, i);
-        point_.assign((std::size_t)vars_ + 1, mpq_class(0));
-        for (int i = 1; i <= vars_; ++i) {
-            mpz_class v = big(17);
-            if (integer_) {
-                point_[(std::size_t)i] = v;
-            } else {
-                point_[(std::size_t)i] = mpq_class(v, pick(1, 7));
-                point_[(std::size_t)i].canonicalize();
-            }
-        }
+        start(flags, 17);
         int rows = pick(2, 6);
         for (int k = 0; k < rows; ++k) ms_top_add(top_, planted_row());
+    }
+
+    // A new system whose rows pin the planted point (coordinates of up to 4
+    // digits): per variable x_k an equality, or a "<=" and a ">=" row both
+    // tight at the point, over x_k and the variables before it (difference
+    // systems: x_k alone). Then 0 to 2 rows as in make(), and last the
+    // boundary row, exactly 0 at the point: "<", ">" or "!=" when `refuted`
+    // ("<" or ">" for difference systems), "<=", ">=" or "=" otherwise.
+    void make_pinned(MsFlags flags, bool refuted) {
+        start(flags, 4);
+        for (int k = 1; k <= vars_; ++k) {
+            RationalTerms terms;
+            if (difference_) {
+                terms.emplace_back(k, mpq_class(1));
+            } else {
+                for (int j = 1; j < k; ++j)
+                    if (pick(0, 1)) terms.emplace_back(j, mpq_class(big(3)));
+                mpz_class a = big(3);
+                terms.emplace_back(k, mpq_class(a == 0 ? mpz_class(1) : a));
+            }
+            if (pick(0, 1)) {
+                ms_top_add(top_, tight_row(terms, MS_EQ));
+            } else {
+                ms_top_add(top_, tight_row(terms, MS_LE));
+                ms_top_add(top_, tight_row(terms, MS_GE));
+            }
+        }
+        int extra = pick(0, 2);
+        for (int k = 0; k < extra; ++k) ms_top_add(top_, planted_row());
+        RationalTerms terms;
+        if (difference_) {
+            int i = pick(1, vars_), j = pick(1, vars_);
+            terms.emplace_back(i, mpq_class(1));
+            if (j != i) terms.emplace_back(j, mpq_class(-1));
+        } else {
+            int digits = pick(0, 1) ? 18 : 9;
+            for (int i = 1; i <= vars_; ++i) {
+                mpz_class a = big(digits);
+                if (a != 0 && pick(0, 3) != 0) terms.emplace_back(i, mpq_class(a));
+            }
+            if (terms.empty()) terms.emplace_back(pick(1, vars_), mpq_class(big(digits) + 1));
+        }
+        static const int strict[] = {MS_LT, MS_GT, MS_NE};
+        static const int tight[] = {MS_LE, MS_GE, MS_EQ};
+        int rel = refuted ? strict[pick(0, difference_ ? 1 : 2)] : tight[pick(0, 2)];
+        ms_top_add(top_, tight_row(terms, rel));
     }
     void destroy() {
         ms_top_destroy(top_);
@@ -107,6 +157,32 @@ public:
 
 private:
     int pick(int lo, int hi) { return (int)(rng_() % (std::uint32_t)(hi - lo + 1)) + lo; }
+
+    // A fresh solver and a planted point of 2 to 4 coordinates with up to
+    // `digits` digits (over the reals divided by 1 to 7).
+    void start(MsFlags flags, int digits) {
+        top_ = ms_top_create(flags);
+        vars_ = pick(2, 4);
+        if (integer_)
+            for (int i = 1; i <= vars_; ++i) ms_top_mark_integer(top_, i);
+        point_.assign((std::size_t)vars_ + 1, mpq_class(0));
+        for (int i = 1; i <= vars_; ++i) {
+            mpz_class v = big(digits);
+            if (integer_) {
+                point_[(std::size_t)i] = v;
+            } else {
+                point_[(std::size_t)i] = mpq_class(v, pick(1, 7));
+                point_[(std::size_t)i].canonicalize();
+            }
+        }
+    }
+
+    // sum a_i x_i + c REL 0 with the sum exactly 0 at the planted point.
+    int tight_row(const RationalTerms &terms, int rel) {
+        mpq_class v = 0;
+        for (const auto &t : terms) v += t.second * point_[(std::size_t)t.first];
+        return add_linear_row(top_->store, terms, -v, rel);
+    }
 
     // A random integer of up to `digits` decimal digits, either sign.
     mpz_class big(int digits) {
@@ -162,33 +238,56 @@ private:
 
 class MsTopPlanted : public ::testing::TestWithParam<Config> {};
 
-TEST_P(MsTopPlanted, NeverRefutedAndEveryModelHoldsExactly) {
-    const Config &cfg = GetParam();
+// Runs `runs` systems over the reals and as many over the integers, made by
+// `make` from the seeds given: each must be answered 1 when `solvable`, else
+// 0, and every answer 1 must come with exact values that hold.
+template <class Make>
+void run_systems(const Config &cfg, const char *kind, std::uint32_t real_seed, std::uint32_t integer_seed,
+                 bool solvable, Make make) {
     const long runs = env_long("QN_PLANTED_RUNS", 150);
     for (bool integer : {false, true}) {
-        Planted gen(integer ? 7771u : 4242u, integer, cfg.difference);
+        Planted gen(integer ? integer_seed : real_seed, integer, cfg.difference);
+        const std::string where = std::string(cfg.name) + (integer ? ", integers, " : ", reals, ") + kind;
         long answers[3] = {0, 0, 0};
-        for (long k = 0; k < runs && !HasFailure(); ++k) {
+        for (long k = 0; k < runs && !::testing::Test::HasFailure(); ++k) {
             int answer;
             std::string why;
             bool holds = true;
             {
                 MsgCapture sink;
-                gen.make(cfg.flags);
+                make(gen, cfg.flags);
                 answer = ms_top_is_satisfiable(gen.top());
                 if (answer == 1) holds = gen.values_hold(why);
             }
             ASSERT_GE(answer, 0);
             ASSERT_LE(answer, 2);
             ++answers[answer];
-            EXPECT_NE(answer, 0) << cfg.name << (integer ? ", integers" : ", reals") << ": refuted a planted system:"
-                                 << gen.describe();
-            EXPECT_TRUE(holds) << cfg.name << (integer ? ", integers" : ", reals") << ": " << why << gen.describe();
+            if (!solvable)
+                EXPECT_EQ(answer, 0) << where << ": a point on the boundary was not refuted:" << gen.describe();
+            else if (answer == 0)
+                ADD_FAILURE() << where << ": refuted a planted system:" << gen.describe();
+            else
+                EXPECT_EQ(answer, 1) << where << ": undecided:" << gen.describe();
+            EXPECT_TRUE(holds) << where << ": " << why << gen.describe();
             gen.destroy();
         }
-        std::printf("planted %s over the %s: %ld runs, %ld wrong, %ld undecided\n", cfg.name,
-                    integer ? "integers" : "reals", answers[0] + answers[1] + answers[2], answers[0], answers[2]);
+        std::printf("planted %s: %ld runs, %ld refuted, %ld undecided\n", where.c_str(),
+                    answers[0] + answers[1] + answers[2], answers[0], answers[2]);
     }
+}
+
+TEST_P(MsTopPlanted, AlwaysDecidedNeverRefutedAndEveryModelHoldsExactly) {
+    run_systems(GetParam(), "random rows", 4242u, 7771u, true, [](Planted &gen, MsFlags flags) { gen.make(flags); });
+}
+
+TEST_P(MsTopPlanted, APinnedPointOnAStrictOrDisequalityBoundaryIsRefuted) {
+    run_systems(GetParam(), "boundary", 5151u, 8181u, false,
+                [](Planted &gen, MsFlags flags) { gen.make_pinned(flags, true); });
+}
+
+TEST_P(MsTopPlanted, APinnedPointOnTightNonStrictRowsIsTheModel) {
+    run_systems(GetParam(), "tight rows", 6161u, 9191u, true,
+                [](Planted &gen, MsFlags flags) { gen.make_pinned(flags, false); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, MsTopPlanted, ::testing::ValuesIn(CONFIGS), param_name<Config>);
