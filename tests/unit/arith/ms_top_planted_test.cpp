@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -42,6 +44,10 @@ struct Config {
     MsFlags flags;
     bool difference;  // rows of difference or bound form only (no "!=")
 };
+
+// Prints a configuration by its name (the test listing shows parameters).
+void PrintTo(const Config &c, std::ostream *os) { *os << c.name; }
+
 
 const Config CONFIGS[] = {
     {"default", 0, false},

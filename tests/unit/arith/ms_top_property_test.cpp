@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -193,6 +195,10 @@ struct Config {
     bool difference;  // only rows of difference or bound form (no "!=")
     bool complete;    // never answers 2
 };
+
+// Prints a configuration by its name (the test listing shows parameters).
+void PrintTo(const Config &c, std::ostream *os) { *os << c.name; }
+
 
 std::string row_text(const ConstraintStorage *store, int r) { return "c" + std::to_string(r) + ": " + msx_sprint_constraint(store, r); }
 
