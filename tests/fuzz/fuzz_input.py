@@ -19,7 +19,14 @@ Mutations: byte flips, inserted bytes (NUL and carriage return included),
 inserted and replaced tokens of the language (numerals and operators often by
 others of their kind, which keeps more mutants valid), deletions, duplicated ranges,
 splices of two samples, long tokens (identifiers, numerals, comments, quoted
-names, blanks), deep nesting, and very large numbers and word widths.
+names, blanks), deep nesting, and very large numbers and word widths. Two
+keep the mutant valid while they make its tokens long: a numeral of the
+formulas becomes a long one (a few digits either side of 40, up to 200 or up
+to a few thousand; an integer, a decimal or a FRAC), and a declared name
+becomes a long one wherever it occurs (tens to thousands of characters, bare
+or quoted; now and then two names that differ only in their last character).
+The runs are at output level 2, so that the verdict's assignment prints the
+names and values too.
 
 Usage: fuzz_input.py QUENNAR [--count N] [--seed S] [--first I] [--jobs J]
                      [--timeout SECONDS] [--out DIR] [--examples DIR]
@@ -57,13 +64,62 @@ SNIPPETS = ["WORD(1)", "WORD(0)", "WORD(64)", "WORD(65535)", "WORD(100000)", "FR
             "FORMULA ", "DEFINE d : INTEGER := 1 ", "CONST k ", "VAR g : INTEGER -> INTEGER ",
             "VAR h : WORD(8) -> INTEGER ", "VAR o : OBJECT ", "\"q r\"", " ^ 2", " ^ 0", " >> 3", " << 9"]
 TOKEN = re.compile(rb'"[^"\n]*"|[A-Za-z_][A-Za-z0-9_.]*|[0-9]+(?:\.[0-9]+)?|:=|<->|<=|>=|!=|<>|->|>>|<<|\S')
+# The scanner's keywords: every other identifier is a name.
+RESERVED = {w for k in ("VAR", "DEFINE", "CONST", "FORMULA", "INTEGER", "WORD", "BOOLEAN", "REAL", "OBJECT",
+                        "IMPLIES", "IFF", "AND", "OR", "NOT", "XOR", "NAND", "TRUE", "FALSE", "ITE", "FRAC")
+            for w in (k.encode(), k.lower().encode())}
+# A numeral of a formula: a FRAC as a whole, or an integer or decimal that is
+# not the tail of an identifier ("x1", "a.5").
+NUMERAL = re.compile(rb"(?:FRAC|frac)\s*\(\s*[0-9]+\s*,\s*[0-9]+\s*\)|(?<![A-Za-z0-9_.])[0-9]+(?:\.[0-9]+)?")
+NAME = re.compile(rb'"[^"\n]*"|(?<![A-Za-z0-9_.])[A-Za-z_][A-Za-z0-9_.]*')
+NAME_START = b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_"
+NAME_REST = NAME_START + b"0123456789."
+QUOTED = bytes(c for c in range(32, 127) if c != 34)  # printable, no double quote
+
+
+def blanked(data, names=False):
+    """`data` with its comments blanked out, and its quoted names too when
+    `names`; offsets are unchanged. A "#" inside a quoted name is part of the
+    name, as for the scanner."""
+    return re.sub(rb'"[^"\n]*"|#[^\n]*',
+                  lambda m: m.group() if m.group()[:1] == b'"' and not names else b" " * len(m.group()), data)
+
+
+def long_length(rng):
+    """A length on either side of 40, up to 200, or up to a few thousand."""
+    return rng.choice([rng.randint(36, 45), rng.randint(41, 200), rng.randint(41, 200), rng.randint(200, 3000)])
+
+
+def digits(rng, length, nonzero=False):
+    """`length` random digits; a leading zero now and then unless `nonzero`
+    (which also keeps the value from being zero)."""
+    first = rng.choice(b"123456789") if nonzero or rng.random() < 0.8 else 48
+    return bytes([first]) + bytes(rng.choices(b"0123456789", k=length - 1))
+
+
+def long_numeral(rng, frac_ok=True):
+    """An integer, a decimal or a FRAC with at least one long part."""
+    form = rng.choice(["int", "int", "dec", "frac"] if frac_ok else ["int"])
+    if form == "int":
+        return digits(rng, long_length(rng))
+    a, b = [long_length(rng) if long_part else rng.randint(1, 3)
+            for long_part in rng.choice([(True, False), (False, True), (True, True)])]
+    if form == "dec":
+        return digits(rng, a) + b"." + digits(rng, b)
+    return b"FRAC(" + digits(rng, a) + b", " + digits(rng, b, nonzero=True) + b")"
+
+
+def long_name(rng, length):
+    if rng.random() < 0.25:
+        return b'"' + bytes(rng.choices(QUOTED, k=length)) + b'"'
+    return bytes([rng.choice(NAME_START)]) + bytes(rng.choices(NAME_REST, k=length - 1))
 
 
 def mutate(rng, data, samples):
     """One mutation of `data` (bytes)."""
     n = len(data)
     pos = rng.randint(0, n)
-    kind = rng.randrange(16)
+    kind = rng.randrange(20)
     if kind == 0 and n:  # flip bits of a byte
         i = rng.randrange(n)
         return data[:i] + bytes([data[i] ^ (1 << rng.randrange(8))]) + data[i + 1:]
@@ -134,6 +190,37 @@ def mutate(rng, data, samples):
             return data[:m.start()] + new + data[m.end():]
     if kind == 13 and n:  # truncate
         return data[:pos]
+    if kind in (16, 18):  # a numeral for a long one: an integer, a decimal or a FRAC
+        code = blanked(data, names=True)
+        toks = list(NUMERAL.finditer(code))
+        if toks:
+            m = rng.choice(toks)
+            # After "(", ",", "[", ":" (a FRAC, a width, a bit position, maybe an
+            # argument), a rotation or a power, an integer is what fits best.
+            before = code[max(0, m.start() - 8):m.start()]
+            frac_ok = re.search(rb"(?:\(|,|\[|:|>>|<<|\^)\s*$", before) is None
+            return data[:m.start()] + long_numeral(rng, frac_ok) + data[m.end():]
+        return data[:pos] + b" " + long_numeral(rng) + b" " + data[pos:]
+    if kind in (17, 19):  # a name for a long one wherever it occurs, so the input stays valid
+        code = blanked(data)
+        names = sorted({m.group() for m in NAME.finditer(code)} - RESERVED)
+        if names:
+            length = rng.choice([rng.randint(30, 70), rng.randint(41, 1000), rng.randint(1000, 6000)])
+            new = {rng.choice(names): long_name(rng, length)}
+            rest = [x for x in names if x not in new]
+            if rest and rng.random() < 0.3:
+                # A second name that differs from the first only in its last
+                # character: a name cut short would make the two one.
+                first = next(iter(new.values()))
+                end = len(first) - 1 if first[:1] == b'"' else len(first)
+                other = b"Y" if first[end - 1:end] == b"Z" else b"Z"
+                new[rng.choice(rest)] = first[:end - 1] + other + first[end:]
+            pieces, at = [], 0
+            for m in NAME.finditer(code):
+                if m.group() in new:
+                    pieces += [data[at:m.start()], new[m.group()]]
+                    at = m.end()
+            return b"".join(pieces) + data[at:]
     return data
 
 
@@ -195,7 +282,9 @@ def main():
     def job(index):
         data = make_mutant(args.seed, index, samples)
         # Every fourth mutant runs with purification instead of function removal.
-        options = ["-output_level=0"] + (["-NO"] if index % 4 == 3 else [])
+        # Output level 2 prints the statistics and the assignment (names and
+        # values); no step runs at level 0 only.
+        options = ["-output_level=2"] + (["-NO"] if index % 4 == 3 else [])
         with tempfile.TemporaryDirectory(prefix="quennar-fuzz-") as work:
             reason, status, err = run_one(quennar, data, args.timeout, work, options)
         return index, data, options, reason, status, err
