@@ -431,39 +431,23 @@ int fd_number(const char *name) {
 }
 
 // Closes every descriptor that /proc/self/fd lists from 3 up, except `keep_a`
-// and `keep_b`; false when the listing cannot be read. Closing descriptors
-// may move the entries still to come, so the listing is read again until a
-// pass finds nothing more to close.
+// and `keep_b`; false when the listing cannot be read. The listing runs in
+// descriptor order, so closing the ones already listed skips none to come.
 bool close_listed(int keep_a, int keep_b) {
     int dir = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return false;
-    for (int pass = 0; pass < 16; ++pass) {
-        if (lseek(dir, 0, SEEK_SET) != 0) break;
-        bool closed = false, failed = false;
-        alignas(dirent64) char buf[4096];
-        for (;;) {
-            ssize_t n = getdents64(dir, buf, sizeof buf);
-            if (n <= 0) {
-                failed = n < 0;
-                break;
-            }
-            for (ssize_t at = 0; at < n;) {
-                const dirent64 *e = reinterpret_cast<const dirent64 *>(buf + at);
-                at += e->d_reclen;
-                int fd = fd_number(e->d_name);
-                if (fd < 3 || fd == dir || fd == keep_a || fd == keep_b) continue;
-                close(fd);
-                closed = true;
-            }
-        }
-        if (failed) break;
-        if (!closed) {
-            close(dir);
-            return true;
+    alignas(dirent64) char buf[4096];
+    ssize_t n;
+    while ((n = getdents64(dir, buf, sizeof buf)) > 0) {
+        for (ssize_t at = 0; at < n;) {
+            const dirent64 *e = reinterpret_cast<const dirent64 *>(buf + at);
+            at += e->d_reclen;
+            int fd = fd_number(e->d_name);
+            if (fd >= 3 && fd != dir && fd != keep_a && fd != keep_b) close(fd);
         }
     }
     close(dir);
-    return false;
+    return n == 0;
 }
 
 // Closes every descriptor from 3 up except `keep_a` and `keep_b`, with

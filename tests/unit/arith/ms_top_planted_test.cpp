@@ -47,7 +47,6 @@ struct Config {
 // Prints a configuration by its name (the test listing shows parameters).
 void PrintTo(const Config &c, std::ostream *os) { *os << c.name; }
 
-
 const Config CONFIGS[] = {
     {"default", 0, false},
     {"simplex", MS_CW, false},

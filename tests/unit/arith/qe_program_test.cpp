@@ -337,21 +337,18 @@ TEST_F(QeProgramTest, NothingOutlivesARunEndedFromOutside) {
         std::string awaited;  // runs below the run once the program is at work
         int count;
         int (*close_range_call)(unsigned, unsigned, int);
+        const char *variant;
     } cases[] = {
-        {leaves, "x\n", "sleep", 2, nullptr},
-        {"/usr/bin/qepcad", hard, "Singular", 1, nullptr},
-        {leaves, "x\n", "sleep", 2, close_range_missing},
-        {leaves, "x\n", "sleep", 2, close_range_closing_nothing},
+        {leaves, "x\n", "sleep", 2, nullptr, ""},
+        {"/usr/bin/qepcad", hard, "Singular", 1, nullptr, ""},
+        {leaves, "x\n", "sleep", 2, close_range_missing, " (close_range failing)"},
+        {leaves, "x\n", "sleep", 2, close_range_closing_nothing, " (close_range closing nothing)"},
     };
     for (const Case &c : cases) {
         // A negative signal goes to the run's whole process group, as test
         // runners and timeout(1) send it.
         for (int sig : {SIGKILL, SIGTERM, SIGINT, -SIGKILL, -SIGTERM}) {
-            std::string what = c.program +
-                               (c.close_range_call == close_range_missing       ? " (close_range failing)"
-                                : c.close_range_call == close_range_closing_nothing ? " (close_range closing nothing)"
-                                                                                  : "") +
-                               " ended by signal " + std::to_string(sig);
+            std::string what = c.program + c.variant + " ended by signal " + std::to_string(sig);
             qe_set_program(c.program.c_str());
             qe_replace_close_range(c.close_range_call);
             pid_t run = fork();
