@@ -16,11 +16,18 @@ A case file holds an optional shared input, then one or more runs:
                                         "closed-pipe": a pipe nobody reads;
                                         default: captured and compared)
     # ignore-signals: SIGCHLD          (signals the run starts with ignored)
+    # options: default; -NO; -cw -NO   (the run is made once per option set,
+                                        each put before the args; "default"
+                                        is no option; the args default to
+                                        INPUT)
     --- input                          (this run's own input, optional)
     --- stdout
     ...expected standard output...
     --- stderr
     ...expected standard error...
+    --- assignment
+    ...expected lines of the assignment: those between "Assignment:" and
+       the next empty line of standard output...
 
 Sections that are absent are not compared. In expected text a line "@USAGE@"
 stands for the usage text (usage.txt next to this script, with the program
@@ -68,6 +75,35 @@ def parse(path):
             elif section is not None:
                 (target["sections"] if target else shared)[section] += line
     return shared, runs
+
+
+def assignment(out):
+    """The lines of the printed assignment, each with its newline."""
+    lines = out.splitlines(keepends=True)
+    try:
+        start = lines.index("Assignment:\n") + 1
+    except ValueError:
+        return "(no assignment printed)\n"
+    end = start
+    while end < len(lines) and lines[end].strip():
+        end += 1
+    return "".join(lines[start:end])
+
+
+def per_option_set(runs):
+    """Each run with an options header, once per option set it names."""
+    for case in runs:
+        sets = case["headers"].pop("options", None)
+        if sets is None:
+            yield case
+            continue
+        for opts in sets.split(";"):
+            opts = opts.strip()
+            one = {"name": f"{case['name']} [{opts}]", "headers": dict(case["headers"]),
+                   "sections": case["sections"]}
+            args = one["headers"].get("args", "INPUT")
+            one["headers"]["args"] = args if opts == "default" else f"{opts} {args}"
+            yield one
 
 
 def expand(text, usage):
@@ -124,6 +160,9 @@ def run(quennar, shared, case, usage):
                 expected = expand(sections[name], usage)
                 if expected != got:
                     failures.append(f"{name} differs.\n--- expected\n{expected}--- got\n{got}")
+        if "assignment" in sections and assignment(out) != sections["assignment"]:
+            failures.append(f"assignment differs.\n--- expected\n{sections['assignment']}"
+                            f"--- got\n{assignment(out)}")
         for fname in headers.get("files", "").split():
             if not os.path.isfile(os.path.join(work, fname)):
                 failures.append(f"file {fname} was not written")
@@ -139,7 +178,7 @@ def main():
         usage = f.read()
     shared, runs = parse(sys.argv[2])
     failed = 0
-    for case in runs:
+    for case in per_option_set(runs):
         failures = run(quennar, shared, case, usage)
         if failures:
             failed += 1
