@@ -2,7 +2,12 @@
 // literals, backtrack points and model values.
 #include "eq/eq_solver.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "util/msg.h"
 #include "util/pool.h"
@@ -186,16 +191,62 @@ void eq_bt(EqSolver *s, int level) {
     s->conflict->count = 0;
 }
 
-void eq_number_classes(EqSolver *s) {
+// The given values that a class number could take: the integral ones from
+// 1 to the largest int, sorted.
+static std::vector<std::int64_t> given_class_numbers(int count, const ts_value *values) {
+    std::vector<std::int64_t> taken;
+    for (int i = 0; i < count; ++i) {
+        const ts_value &v = values[i];
+        if (v.kind == TS_VALUE_INTEGER) {
+            if (v.payload.integer >= 1 && v.payload.integer <= INT_MAX) taken.push_back(v.payload.integer);
+        } else if (v.kind == TS_VALUE_REAL) {
+            double d = v.payload.real;
+            if (d >= 1.0 && d <= (double)INT_MAX && std::floor(d) == d) taken.push_back((std::int64_t)d);
+        }
+    }
+    std::sort(taken.begin(), taken.end());
+    return taken;
+}
+
+// The number of a class that takes a value given to one of its members.
+static void set_given_number(num_value *number, const ts_value &v) {
+    if (v.kind == TS_VALUE_INTEGER) {
+        mpq_set_si(number->q, v.payload.integer, 1);
+        number->type = TB_INT;
+    } else {
+        mpq_set_d(number->q, v.payload.real);  // exact for a finite double
+        number->type = TB_REAL;
+    }
+}
+
+static bool is_given_kind(const ts_value &v) {
+    if (v.kind == TS_VALUE_INTEGER) return true;
+    return v.kind == TS_VALUE_REAL && std::isfinite(v.payload.real);
+}
+
+void eq_number_classes_given(EqSolver *s, int count, tb_term *const *terms, const ts_value *values) {
     CongruenceClosure *cc = s->closure;
+    // Classes that take a given value, marked at their representative.
+    std::vector<unsigned char> given(static_cast<std::size_t>(cc->node_count), 0);
+    for (int i = 0; i < count; ++i) {
+        if (!is_given_kind(values[i])) continue;
+        tb_term *curry = cc_curry_term(s->flattening, terms[i]);
+        if (!curry) continue;
+        int r = cc_rep(cc, curry->id);
+        if (given[(std::size_t)r] || cc_interpreted(cc, r)) continue;
+        given[(std::size_t)r] = 1;
+        set_given_number(cc_number(cc, r), values[i]);
+    }
+    const std::vector<std::int64_t> taken = given_class_numbers(count, values);
     num_value probe;
     num_init(&probe);
     int counter = 0;
     for (int n = 1; n < cc->node_count; ++n) {
         const CcNode &node = cc->nodes[n];
-        if (node.rep >= 0 || node.has_numeral || node.distinguished) continue;
+        if (node.rep >= 0 || node.has_numeral || node.distinguished || given[(std::size_t)n]) continue;
         for (;;) {
             ++counter;
+            if (std::binary_search(taken.begin(), taken.end(), (std::int64_t)counter)) continue;
             num_set_int(&probe, counter);
             if (!splay_find(&cc->numeral_values, &probe, [](const void *a, const void *b) {
                     return num_cmp(static_cast<const num_value *>(a), static_cast<const num_value *>(b));
@@ -206,6 +257,8 @@ void eq_number_classes(EqSolver *s) {
     }
     num_clear(&probe);
 }
+
+void eq_number_classes(EqSolver *s) { eq_number_classes_given(s, 0, nullptr, nullptr); }
 
 // Whether an integral number fits a 64-bit integer; when it does, `out`
 // receives it exactly.

@@ -101,6 +101,15 @@ void eq_bt(EqSolver *s, int level);
 // Numbers the classes without numeral or object constant 1, 2, 3, ... in
 // node order, skipping values that a numeral of the problem has.
 void eq_number_classes(EqSolver *s);
+// Numbers the classes for a model in which other solvers have already
+// valued some terms: terms[i] has values[i] (kinds 2 and 3 count; others
+// are passed over). A class without numeral or object constant that holds
+// one of these terms takes the value of the first of them, so that the
+// equality solver's terms agree with their class; the other such classes
+// are numbered as by eq_number_classes, skipping every given value too, so
+// that no two classes print alike. Terms the solver never saw only keep
+// their values out of the numbering.
+void eq_number_classes_given(EqSolver *s, int count, tb_term *const *terms, const ts_value *values);
 // The model value of a term of the problem: the object constant of its
 // class (kind 4), a fresh object constant for an object class without one
 // (made once, kept across backtracking), the numeral of the class, or the

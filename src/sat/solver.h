@@ -352,6 +352,7 @@ private:
     void tl_print_literal_set(FILE *out, const vec *literals);
     void tl_theory_model();
     void tl_model_walk(tb_term *atom, ts_solver *ts, SatVec<std::uint8_t> &marks);
+    void tl_number_eq_classes();
     void tl_end_solve();
     void tl_destroy_solvers();
 
@@ -376,6 +377,8 @@ private:
     SatVec<Literal> tl_clause_scratch_;
     SatVec<std::uint8_t> tl_marks_;          // per term id, the theory model's walk
     SatVec<tb_term *> tl_stack_;
+    SatVec<tb_term *> tl_valued_;            // leaves the theory model valued, in order
+    SatVec<ts_value> tl_valued_values_;
 
     // Options.
     int solver_mode_;

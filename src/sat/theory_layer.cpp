@@ -627,8 +627,23 @@ void Solver::tl_model_walk(tb_term *atom, ts_solver *ts, SatVec<std::uint8_t> &m
             ts_value value = ts_get_value(ts, t);
             theory_model_.grow_to(t->id + 1);
             theory_model_[t->id] = value;
+            tl_valued_.push(t);
+            tl_valued_values_.push(value);
         }
     }
+}
+
+// Before the equality solver values its leaves: a leaf of its atoms that
+// no other owner valued must take the value that another owner gave a
+// member of its class (in the Nelson-Oppen mode, for instance, x = y with
+// only y shared), and a class without such a member a number that no other
+// class and no numeral has. The equality solver numbers its classes with
+// the values given so far for that.
+void Solver::tl_number_eq_classes() {
+    if (eq_solver_index_ < 0 || eq_solver_index_ >= theory_solvers_.size) return;
+    ts_solver *eq = theory_solvers_[eq_solver_index_];
+    if (!ts_is_eq_solver(eq)) return;
+    ts_eq_number_classes_given(eq, tl_valued_.size, tl_valued_.data, tl_valued_values_.data);
 }
 
 void Solver::tl_theory_model() {
@@ -636,10 +651,13 @@ void Solver::tl_theory_model() {
     SatVec<std::uint8_t> &marks = tl_marks_;
     marks.clear();
     marks.grow_to(bank_->count + 1);
+    tl_valued_.clear();
+    tl_valued_values_.clear();
     // The first pass values the leaves of atoms owned by solvers other than
     // the equality solver; the second those of the equality solver's atoms,
     // so a leaf shared with another owner keeps that owner's value.
     for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) tl_number_eq_classes();
         for (int v = 0; v < num_vars(); ++v) {
             tb_term *t = tb_term_at(bank_, v + 1);
             if (t == nullptr || tb_is_true(bank_, t) || tb_is_false(bank_, t)) continue;

@@ -87,6 +87,12 @@ static ts_value eq_ts_get_value(ts_solver *ts, tb_term *leaf) {
     return EqGetValue(st->solver, leaf);
 }
 
+void ts_eq_number_classes_given(ts_solver *ts, int count, tb_term *const *terms, const ts_value *values) {
+    EqAdapterState *st = state_of(ts);
+    eq_number_classes_given(st->solver, count, terms, values);
+    st->classes_numbered = 1;
+}
+
 static tb_bank *eq_ts_term_bank(ts_solver *ts) { return state_of(ts)->bank; }
 
 ts_solver *ts_new_eq_solver(tb_bank *bank) {

@@ -27,3 +27,9 @@ ts_solver *ts_new_eq_solver(tb_bank *bank);
 // 1 when the record's name is the "EQ Solver" entry of ts_solver_names
 // (compared by address), else 0.
 int ts_is_eq_solver(ts_solver *ts);
+
+// Numbers the equality solver's classes for the model that follows, given
+// the values that other solvers have already put into it
+// (eq_number_classes_given); the next value queries use these numbers
+// until the solver changes.
+void ts_eq_number_classes_given(ts_solver *ts, int count, tb_term *const *terms, const ts_value *values);

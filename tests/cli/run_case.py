@@ -160,9 +160,12 @@ def run(quennar, shared, case, usage):
                 expected = expand(sections[name], usage)
                 if expected != got:
                     failures.append(f"{name} differs.\n--- expected\n{expected}--- got\n{got}")
-        if "assignment" in sections and assignment(out) != sections["assignment"]:
-            failures.append(f"assignment differs.\n--- expected\n{sections['assignment']}"
-                            f"--- got\n{assignment(out)}")
+        if "assignment" in sections:
+            # The assignment ends at an empty line, so the empty lines that
+            # end its section in the case file are not part of it.
+            expected = sections["assignment"].rstrip("\n") + "\n"
+            if assignment(out) != expected:
+                failures.append(f"assignment differs.\n--- expected\n{expected}--- got\n{assignment(out)}")
         for fname in headers.get("files", "").split():
             if not os.path.isfile(os.path.join(work, fname)):
                 failures.append(f"file {fname} was not written")

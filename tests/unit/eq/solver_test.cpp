@@ -2,6 +2,7 @@
 // literals with explanations, backtrack points, class numbers and values.
 #include "eq/eq_solver.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "fixture.h"
@@ -344,6 +345,89 @@ TEST(EqSolver, ClassNumbersSkipTheValuesOfNumerals) {
     ts_value v1 = EqGetValue(s, x);
     EXPECT_EQ(v1.kind, TS_VALUE_INTEGER);
     EXPECT_EQ(v1.payload.integer, 1);
+}
+
+// Values that other solvers gave to some terms: a plain class takes the
+// first value given to one of its members, a class with a numeral keeps
+// the numeral, and the classes left are numbered past every given value
+// and every numeral, so that no two classes share a value.
+TEST(EqSolver, ClassesTakeTheValuesGivenToTheirMembers) {
+    EqBank p;
+    tb_term *x = p.int_var("x"), *y = p.int_var("y"), *z = p.int_var("z");
+    tb_term *w = p.int_var("w"), *u = p.int_var("u"), *q = p.int_var("q");
+    tb_term *r = p.real_var("r"), *t = p.real_var("t");
+    int xy = p.eq(x, y);
+    int zw = p.eq(z, w);
+    int u7 = p.eq(u, p.num("7"));
+    int rt = p.eq(r, t);
+    (void)zw;
+    Solver s(p);
+    for (int l : {xy, u7, rt}) eq_assert(s, l);
+    ASSERT_EQ(eq_check(s), 1);
+    auto real = [](double d) {
+        ts_value v{};
+        v.kind = TS_VALUE_REAL;
+        v.payload.real = d;
+        return v;
+    };
+    auto integer = [](std::int64_t i) {
+        ts_value v{};
+        v.kind = TS_VALUE_INTEGER;
+        v.payload.integer = i;
+        return v;
+    };
+    ts_value none{};
+    // q is a term the solver never saw; z's value is not known; x comes
+    // after y, so the class of both keeps y's value.
+    std::vector<tb_term *> terms = {y, w, q, u, x, z, t};
+    std::vector<ts_value> values = {real(101.0), integer(1), real(2.0), integer(8), integer(5), none,
+                                    real(0.333333343267440796)};
+    eq_number_classes_given(s, (int)terms.size(), terms.data(), values.data());
+
+    struct Expect {
+        tb_term *term;
+        ts_value_kind kind;
+        double value;
+    };
+    for (const Expect &e : {Expect{x, TS_VALUE_REAL, 101.0}, Expect{y, TS_VALUE_REAL, 101.0},
+                            Expect{w, TS_VALUE_INTEGER, 1}, Expect{u, TS_VALUE_INTEGER, 7},
+                            Expect{r, TS_VALUE_REAL, 0.333333343267440796},
+                            Expect{t, TS_VALUE_REAL, 0.333333343267440796}}) {
+        SCOPED_TRACE(sig_name(p.sig, e.term->symbol));
+        ts_value v = EqGetValue(s, e.term);
+        ASSERT_EQ(v.kind, e.kind);
+        EXPECT_EQ(v.kind == TS_VALUE_INTEGER ? (double)v.payload.integer : v.payload.real, e.value);
+    }
+    // Every other plain class, z's among them, is numbered in node order
+    // with the integers that no numeral (7) and no given value (1, 2, 5, 8,
+    // 101) has.
+    CongruenceClosure *cc = s.s->closure;
+    std::vector<std::int64_t> numbers;
+    int given_reps[] = {cc_rep(cc, cc_curry_term(s.s->flattening, x)->id),
+                        cc_rep(cc, cc_curry_term(s.s->flattening, w)->id),
+                        cc_rep(cc, cc_curry_term(s.s->flattening, r)->id)};
+    for (int n = 1; n < cc->node_count; ++n) {
+        const CcNode &node = cc->nodes[n];
+        if (node.rep >= 0 || node.has_numeral || node.distinguished) continue;
+        if (n == given_reps[0] || n == given_reps[1] || n == given_reps[2]) continue;
+        ASSERT_EQ(cc->numbers[n].type, TB_INT);
+        numbers.push_back(num_to_int64(&cc->numbers[n]));
+    }
+    ASSERT_GE(numbers.size(), 4u);
+    const std::vector<std::int64_t> taken = {1, 2, 5, 7, 8, 101};
+    std::int64_t expected = 0;
+    for (std::int64_t got : numbers) {
+        do ++expected;
+        while (std::find(taken.begin(), taken.end(), expected) != taken.end());
+        EXPECT_EQ(got, expected);
+    }
+    ts_value vz = EqGetValue(s, z);
+    ASSERT_EQ(vz.kind, TS_VALUE_INTEGER);
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), vz.payload.integer), numbers.end());
+    // Without given values the classes are numbered as before: x's class
+    // gets a class number again.
+    eq_number_classes(s);
+    EXPECT_EQ(EqGetValue(s, x).kind, TS_VALUE_INTEGER);
 }
 
 // An integer value is handed on exactly when it fits 64 bits, and as the
