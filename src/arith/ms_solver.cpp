@@ -13,6 +13,7 @@
 
 #include "arith/ms_globals.h"
 #include "util/msg.h"
+#include "util/num.h"
 
 namespace {
 
@@ -299,8 +300,19 @@ void ms_push_implied_literals(MathSolver *) { msg_trace(4, "ms:push_implied_lite
 
 void ms_push_explanation(MathSolver *, int lit) { msg_trace(4, "ms:push_explanation(%i)\n", lit); }
 
-// `d` rounded to single precision, unless that would overflow.
-static double single_precision(double d) {
+// The model value of an exact rational: its nearest single-precision
+// number, or its nearest double where the nearest single-precision number
+// is infinite. Rounded once, from the rational itself.
+static double model_value(const mpq_t q) {
+    float f = qn_mpq_to_float(q);
+    if (std::isinf(f)) return qn_mpq_to_double(q);
+    return f;
+}
+
+// The same for a value known only as a double (an algebraic coordinate of
+// the nonlinear sub-solver's witness): `d` rounded to single precision,
+// unless that would overflow.
+static double model_value(double d) {
     float f = (float)d;
     if (std::isinf(f) && std::isfinite(d)) return d;
     return f;
@@ -308,11 +320,13 @@ static double single_precision(double d) {
 
 double ms_assigned_value(MathSolver *ms, tb_term *v) {
     msg_trace(4, "ms:assigned_value\n");
-    if (tb_is_numeral(ms->bank, v)) return single_precision(num_to_double(&v->value));
+    if (tb_is_numeral(ms->bank, v)) return model_value(v->value.q);
     if (v->arity != 0 || v->symbol <= 0)
         msg_internal("arith/ms_solver.cpp", __LINE__, "value asked of a term that is not a variable");
     int k = ms_variable_number(ms, v);
-    return single_precision(ms_top_value(ms->solver, k));
+    mpq_class exact;
+    if (ms_top_value_exact(ms->solver, k, exact)) return model_value(exact.get_mpq_t());
+    return model_value(ms_top_value(ms->solver, k));
 }
 
 void ms_enable_trace(MathSolver *ms) { ms_top_set_verbosity(ms->solver, ms->solver->verbosity | MS_VERB_TRACE); }

@@ -87,10 +87,13 @@ int ms_push_conflict_set(MathSolver *ms, vec *conflict);
 void ms_push_implied_literals(MathSolver *ms);
 void ms_push_explanation(MathSolver *ms, int lit);
 
-// The value of variable term `v` after a consistent complete check, rounded
-// to single precision (a variable in no row gets its x number here). A
-// numeral answers its own value. A finite value beyond the single-precision
-// range is answered as the double, so that it never turns into infinity.
+// The value of variable term `v` after a consistent complete check (a
+// variable in no row gets its x number here); a numeral answers its own
+// value. The exact value is rounded once: to the nearest single-precision
+// number, or, where that would be infinite, to the nearest double, so that
+// a finite value beyond the single-precision range keeps its magnitude. A
+// coordinate that the nonlinear sub-solver knows only as a decimal
+// approximation is rounded the same way from its double.
 double ms_assigned_value(MathSolver *ms, tb_term *v);
 
 // Verbosity of the layered solver: bit 1 traces, bit 2 statistics at

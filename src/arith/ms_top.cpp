@@ -600,6 +600,7 @@ bool ms_top_value_exact(MsTopLevel *top, int i, mpq_class &out) {
     case MS_LP: lpw_value_exact(top->lp, i, out); return true;
     case MS_OO: oow_value_exact(top->oo, i, out); return true;
     case MS_OO_EXACT: oow_value_exact(top->oo_exact, i, out); return true;
+    case MS_QP: return qpw_value_exact(top->qp, i, out);
     case MS_EMPTY: out = 1; return true;
     default: return false;
     }

@@ -150,9 +150,9 @@ void ms_top_conflict_set(MsTopLevel *top, int *rows);
 // when no sub-solver found a point.
 double ms_top_value(MsTopLevel *top, int i);
 
-// The same value exactly, for the sub-solvers that keep an exact point
-// (all but the nonlinear one, whose point is floating-point): true with the
-// value in out, false when there is none.
+// The same value exactly: true with the value in out, false when there is
+// none (no point was found, or the nonlinear sub-solver's witness gives x_i
+// only as a decimal approximation of an algebraic number).
 bool ms_top_value_exact(MsTopLevel *top, int i, mpq_class &out);
 
 // Drops the result cache; n > 0 sets MS_HASH and makes a cache of n buckets

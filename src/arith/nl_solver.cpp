@@ -130,4 +130,8 @@ int qpw_is_satisfiable(QpWrapper *qp) {
 
 double qpw_value(QpWrapper *qp, int i) { return solvercls_get_variable_value(qp->adapter, i); }
 
+bool qpw_value_exact(QpWrapper *qp, int i, mpq_class &out) {
+    return solvercls_get_variable_value_exact(qp->adapter, i, out) != 0;
+}
+
 void qpw_set_verbosity(QpWrapper *qp, int flag) { qp->verbosity = flag ? 1 : 0; }

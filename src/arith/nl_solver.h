@@ -36,5 +36,8 @@ void qpw_pop(QpWrapper *qp);
 int qpw_is_satisfiable(QpWrapper *qp);
 // The value of x_i at the witness of the last true check.
 double qpw_value(QpWrapper *qp, int i);
+// The same value exactly: true with it in out, false when the witness gives
+// x_i only as a decimal approximation (an algebraic number).
+bool qpw_value_exact(QpWrapper *qp, int i, mpq_class &out);
 // Verbosity := 1 when flag is non-zero, else 0.
 void qpw_set_verbosity(QpWrapper *qp, int flag);

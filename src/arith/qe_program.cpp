@@ -68,7 +68,7 @@ bool all_digits(const std::string &s, std::size_t from, std::size_t to) {
 }
 
 // An exact integer or fraction such as "-17/16".
-bool parse_exact(const std::string &s, double *value) {
+bool parse_exact(const std::string &s, mpq_class *value) {
     std::size_t b = (!s.empty() && s[0] == '-') ? 1 : 0;
     std::size_t slash = s.find('/');
     if (slash == std::string::npos) {
@@ -76,15 +76,11 @@ bool parse_exact(const std::string &s, double *value) {
     } else if (!all_digits(s, b, slash) || !all_digits(s, slash + 1, s.size())) {
         return false;
     }
-    mpq_t q;
-    mpq_init(q);
-    bool ok = mpq_set_str(q, s.c_str(), 10) == 0 && mpz_sgn(mpq_denref(q)) != 0;
-    if (ok) {
-        mpq_canonicalize(q);
-        *value = qn_mpq_to_double(q);
-    }
-    mpq_clear(q);
-    return ok;
+    mpq_class q;
+    if (mpq_set_str(q.get_mpq_t(), s.c_str(), 10) != 0 || mpz_sgn(mpq_denref(q.get_mpq_t())) == 0) return false;
+    q.canonicalize();
+    *value = q;
+    return true;
 }
 
 // A decimal approximation such as "-1.41421356237309504880+" (the trailing
@@ -118,8 +114,7 @@ bool parse_decimal(const std::string &s, double *value) {
 
 // Reads the coordinates of the witness cell whose block starts at line
 // `first` (the "Information about the cell" line).
-bool parse_witness(const std::vector<std::string> &lines, std::size_t first,
-                   std::vector<double> *witness) {
+bool parse_witness(const std::vector<std::string> &lines, std::size_t first, QeAnswer *answer) {
     std::vector<std::vector<std::string>> texts;  // per coordinate, its "=" texts
     bool truth_seen = false;
     for (std::size_t i = first + 1; i < lines.size(); ++i) {
@@ -149,19 +144,23 @@ bool parse_witness(const std::vector<std::string> &lines, std::size_t first,
         }
     }
     if (!truth_seen) return false;
-    witness->assign(texts.size(), 0.0);
+    answer->witness.assign(texts.size(), 0.0);
+    answer->exact_witness.assign(texts.size(), mpq_class(0));
     for (std::size_t k = 0; k < texts.size(); ++k) {
         const std::vector<std::string> &t = texts[k];
-        if (t.empty()) continue;  // not shown: reads 0.0
-        double v;
-        if (parse_exact(t[0], &v)) {
-            (*witness)[k] = v;
+        if (t.empty()) continue;  // not shown: reads 0
+        mpq_class q;
+        if (parse_exact(t[0], &q)) {
+            answer->witness[k] = qn_mpq_to_double(q.get_mpq_t());
+            answer->exact_witness[k] = q;
             continue;
         }
+        double v;
         bool found = false;
         for (std::size_t j = t.size(); j-- > 0 && !found;) found = parse_decimal(t[j], &v);
         if (!found) return false;
-        (*witness)[k] = v;
+        answer->witness[k] = v;
+        answer->exact_witness[k].reset();
     }
     return true;
 }
@@ -750,7 +749,7 @@ QeParseStatus qe_parse_output(const std::string &output, QeAnswer *answer) {
     answer->truth = true;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         if (lines[k].find("Information about the cell") == std::string::npos) continue;
-        if (!parse_witness(lines, k, &answer->witness)) return QE_PARSE_UNREADABLE;
+        if (!parse_witness(lines, k, answer)) return QE_PARSE_UNREADABLE;
         break;
     }
     return QE_PARSE_OK;

@@ -15,6 +15,8 @@
 #pragma once
 
 #include <cstddef>
+#include <gmpxx.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,13 @@
 struct QeAnswer {
     bool truth = false;
     // The coordinates x1, x2, ... of the first witness cell when the answer
-    // is true and the program showed one; empty otherwise.
+    // is true and the program showed one, each the nearest double; empty
+    // otherwise. A coordinate the cell does not show reads 0.
     std::vector<double> witness;
+    // The same coordinates exactly, where the program printed them as an
+    // integer or a fraction; empty entries for the algebraic ones, which it
+    // shows only as decimal approximations.
+    std::vector<std::optional<mpq_class>> exact_witness;
 };
 
 enum QeParseStatus {

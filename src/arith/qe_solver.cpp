@@ -117,6 +117,7 @@ std::string SolverCls::script() const {
 bool SolverCls::is_satisfiable() {
     has_solution_ = false;
     solution_.clear();
+    exact_solution_.clear();
     if (constraints_.empty()) {
         has_solution_ = true;  // every point, the origin among them
         return true;
@@ -125,6 +126,7 @@ bool SolverCls::is_satisfiable() {
     if (answer.truth) {
         has_solution_ = true;
         solution_ = answer.witness;
+        exact_solution_ = answer.exact_witness;
     }
     return answer.truth;
 }
@@ -134,6 +136,17 @@ double SolverCls::get_variable_value(int i) const {
     if (i <= 0 || i > r_) msg_internal(kModule, __LINE__, "variable x%d outside x1..x%d", i, r_);
     std::size_t k = static_cast<std::size_t>(i) - 1;
     return k < solution_.size() ? solution_[k] : 0.0;
+}
+
+bool SolverCls::get_variable_value_exact(int i, mpq_class &out) const {
+    if (!has_solution_) msg_internal(kModule, __LINE__, "no solution to read x%d from", i);
+    if (i <= 0 || i > r_) msg_internal(kModule, __LINE__, "variable x%d outside x1..x%d", i, r_);
+    std::size_t k = static_cast<std::size_t>(i) - 1;
+    out = 0;
+    if (k >= exact_solution_.size()) return true;
+    if (!exact_solution_[k]) return false;
+    out = *exact_solution_[k];
+    return true;
 }
 
 void SolverCls::print_constraints() const {

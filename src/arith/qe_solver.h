@@ -7,12 +7,15 @@
 // the prenex formula (Ex1)...(Exr)[conjunction], then the commands that
 // produce the quantifier-free answer and a witness cell), runs the program
 // once (qe_program.h) and keeps the witness cell's coordinates of a true
-// answer as doubles until the next check. A check with no constraints is true
+// answer, as doubles and, where the program printed them as rationals,
+// exactly, until the next check. A check with no constraints is true
 // at the origin and runs nothing. The script holds only the generated names
 // x1 .. xr and integers; names set by set_variable_name are used for printing
 // only.
 #pragma once
 
+#include <gmpxx.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,10 @@ public:
     // coordinates the witness cell does not fix). Internal error without a
     // witness or for i outside 1..r.
     double get_variable_value(int i) const;
+    // The same value exactly: true with it in out, false when the program
+    // showed x_i only as a decimal approximation (an algebraic number). The
+    // same internal errors.
+    bool get_variable_value_exact(int i, mpq_class &out) const;
     bool has_solution() const { return has_solution_; }
 
     // The script a check would send to the program for the stored
@@ -87,4 +94,5 @@ private:
     std::vector<int> level_marks_;        // constraint counts at each push_level
     bool has_solution_;                   // the last check was true
     std::vector<double> solution_;        // its witness x1, x2, ... (may be shorter than r)
+    std::vector<std::optional<mpq_class>> exact_solution_;  // the same, exactly where shown so
 };

@@ -42,6 +42,11 @@ double solvercls_get_variable_value(solvercls s, int i) {
     return s->get_variable_value(i);
 }
 
+int solvercls_get_variable_value_exact(solvercls s, int i, mpq_class &out) {
+    s->set_number_of_variables(i);
+    return s->get_variable_value_exact(i, out) ? 1 : 0;
+}
+
 void solvercls_set_variable_name(solvercls s, int i, const char *name) {
     s->set_number_of_variables(i);
     s->set_variable_name(i, name);

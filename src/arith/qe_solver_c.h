@@ -43,6 +43,9 @@ void solvercls_pop(solvercls s);
 // Raises the variable count to i when larger, then the value of x_i at the
 // witness of the last true check.
 double solvercls_get_variable_value(solvercls s, int i);
+// The same value exactly: 1 with it in out, 0 when the witness shows x_i
+// only as a decimal approximation.
+int solvercls_get_variable_value_exact(solvercls s, int i, mpq_class &out);
 // Raises the variable count to i, then names x_i for printing.
 void solvercls_set_variable_name(solvercls s, int i, const char *name);
 void solvercls_print_constraints(solvercls s);

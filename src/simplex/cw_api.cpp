@@ -7,6 +7,7 @@
 #include "simplex/cw_internal.h"
 #include "simplex/cw_solver.h"
 #include "util/msg.h"
+#include "util/num.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ int cw_conflict_set(CwSolver *cw, int *rows, int capacity) {
 
 double cw_value(CwSolver *cw, int i) {
     if (i < 1 || static_cast<std::size_t>(i) >= cw->saved_point.size()) return 0.0;
-    return cw->saved_point[static_cast<std::size_t>(i)].get_d();
+    return qn_mpq_to_double(cw->saved_point[static_cast<std::size_t>(i)].get_mpq_t());
 }
 
 void cw_value_exact(CwSolver *cw, int i, mpq_class &out) {

@@ -63,11 +63,11 @@ int cw_is_maybe_satisfiable(CwSolver *cw);
 // without the 0.
 int cw_conflict_set(CwSolver *cw, int *rows, int capacity);
 
-// The value of x_i at the point saved by the last answer 1, converted to a
-// double by truncation toward zero; 0.0 for a variable the sub-solver did
-// not know then (also i < 1). After an answer 2 the point is that of the
-// relaxation: every stacked row other than a disequality holds there, but
-// integrality and the disequalities may not.
+// The value of x_i at the point saved by the last answer 1, rounded to the
+// nearest double; 0.0 for a variable the sub-solver did not know then (also
+// i < 1). After an answer 2 the point is that of the relaxation: every
+// stacked row other than a disequality holds there, but integrality and the
+// disequalities may not.
 double cw_value(CwSolver *cw, int i);
 // The same value exactly (0 where cw_value gives 0.0).
 void cw_value_exact(CwSolver *cw, int i, mpq_class &out);

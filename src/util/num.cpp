@@ -117,19 +117,35 @@ int num_sign(const num_value *n) { return mpq_sgn(n->q); }
 
 int num_cmp(const num_value *a, const num_value *b) { return mpq_cmp(a->q, b->q); }
 
-double qn_mpq_to_double(const mpq_t q) {
+namespace {
+
+// A binary floating-point format: significands of `precision` bits, normal
+// numbers in [2^min_exp, 2^(max_exp + 1)), and below them the subnormals,
+// spaced 2^(min_exp - precision + 1) apart.
+struct FloatFormat {
+    long precision, min_exp, max_exp;
+};
+
+constexpr FloatFormat DOUBLE_FORMAT{53, -1022, 1023};
+constexpr FloatFormat SINGLE_FORMAT{24, -126, 127};
+
+// q rounded to the nearest number of format f, ties to the even
+// significand; a rounded value of 2^(max_exp + 1) or more is infinity of
+// q's sign. Formats of at most 53 bits only: the result, a number of the
+// format, is then exactly a double.
+double round_to_format(const mpq_t q, const FloatFormat &f) {
     int sign = mpq_sgn(q);
     if (sign == 0) return 0.0;
-    mpz_t a, quot, rem;
+    mpz_t a, quot, rem, mant;
     mpz_init(a);
     mpz_init(quot);
     mpz_init(rem);
+    mpz_init(mant);
     mpz_abs(a, mpq_numref(q));
     const mpz_srcptr b = mpq_denref(q);
-    // Scale so that the quotient has 56 or 57 bits: enough for 53 bits of
-    // mantissa, the rounding bit and room for the subnormal shift.
-    long k = 56 - ((long)mpz_sizeinbase(a, 2) - (long)mpz_sizeinbase(b, 2));
-    bool sticky;
+    // Scale so that the quotient has precision + 3 or precision + 4 bits:
+    // the significand, the rounding bit and room for the subnormal shift.
+    long k = f.precision + 3 - ((long)mpz_sizeinbase(a, 2) - (long)mpz_sizeinbase(b, 2));
     if (k >= 0) {
         mpz_mul_2exp(a, a, (mp_bitcnt_t)k);
         mpz_tdiv_qr(quot, rem, a, b);
@@ -140,33 +156,39 @@ double qn_mpq_to_double(const mpq_t q) {
         mpz_tdiv_qr(quot, rem, a, bs);
         mpz_clear(bs);
     }
-    sticky = mpz_sgn(rem) != 0;
-    // value = quot * 2^-k (+ a fraction when sticky), in [2^e, 2^(e+1)).
+    // |q| = (quot + a fraction, non-zero exactly when sticky) * 2^-k, which
+    // lies in [2^e, 2^(e+1)).
+    bool sticky = mpz_sgn(rem) != 0;
     long nbits = (long)mpz_sizeinbase(quot, 2);
     long e = nbits - 1 - k;
-    long precision = 53;
-    if (e < -1022) precision = 53 - (-1022 - e);  // subnormal range
-    long drop = nbits - precision;                  // > 0 always
-    bool half = drop >= 1 && drop - 1 < nbits && mpz_tstbit(quot, (mp_bitcnt_t)(drop - 1));
-    bool below = sticky;
-    if (!below && drop >= 2) {
-        mp_bitcnt_t low = mpz_scan1(quot, 0);
-        below = (long)low < drop - 1;
-    }
-    mpz_t mant;
-    mpz_init(mant);
-    if (drop < nbits + 1)
-        mpz_fdiv_q_2exp(mant, quot, (mp_bitcnt_t)drop);
-    bool odd = mpz_odd_p(mant);
-    if (half && (below || odd)) mpz_add_ui(mant, mant, 1);
-    double m = (double)mpz_get_ui(mant);  // at most 2^53: exact
-    double result = std::ldexp(m, (int)(drop - k));
-    mpz_clear(mant);
+    long precision = f.precision;
+    if (e < f.min_exp) precision -= f.min_exp - e;  // subnormal: fewer bits
+    long drop = nbits - precision;                  // at least 3
+    // The first dropped bit and whether anything below it is set. A
+    // precision below 0 leaves less than half the smallest subnormal: 0.
+    bool half = drop <= nbits && mpz_tstbit(quot, (mp_bitcnt_t)(drop - 1));
+    bool below = sticky || (long)mpz_scan1(quot, 0) < drop - 1;
+    if (drop <= nbits) mpz_fdiv_q_2exp(mant, quot, (mp_bitcnt_t)drop);
+    if (half && (below || mpz_odd_p(mant))) mpz_add_ui(mant, mant, 1);
+    double result;
+    if (mpz_sgn(mant) == 0)
+        result = 0.0;
+    else if ((long)mpz_sizeinbase(mant, 2) - 1 + drop - k > f.max_exp)
+        result = HUGE_VAL;
+    else
+        result = std::ldexp((double)mpz_get_ui(mant), (int)(drop - k));  // at most 2^53: exact
     mpz_clear(a);
     mpz_clear(quot);
     mpz_clear(rem);
+    mpz_clear(mant);
     return sign < 0 ? -result : result;
 }
+
+}  // namespace
+
+double qn_mpq_to_double(const mpq_t q) { return round_to_format(q, DOUBLE_FORMAT); }
+
+float qn_mpq_to_float(const mpq_t q) { return (float)round_to_format(q, SINGLE_FORMAT); }
 
 double num_to_double(const num_value *n) { return qn_mpq_to_double(n->q); }
 

@@ -44,5 +44,10 @@ std::int64_t num_to_int64(const num_value *n);
 void num_print(FILE *out, const num_value *n);   // "%g" of the double
 std::string num_sprint(const num_value *n);
 
-// Correctly rounded conversion of a GMP rational (mpq_get_d truncates).
+// Correctly rounded conversions of a GMP rational (mpq_get_d truncates):
+// the nearest double, or the nearest single-precision number, ties to the
+// even significand, subnormals included. A value whose rounding reaches the
+// next power of two beyond the largest finite number is infinity of its sign
+// (for single precision, from 2^128 - 2^103 up).
 double qn_mpq_to_double(const mpq_t q);
+float qn_mpq_to_float(const mpq_t q);

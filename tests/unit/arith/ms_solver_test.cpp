@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -277,13 +279,121 @@ TEST_F(MsFront, ValuesBeyondSinglePrecisionStayFinite) {
         ms_add_constraint(ms, b);
         ms_add_constraint(ms, c);
         ASSERT_EQ(ms_is_satisfiable(ms), 1);
-        EXPECT_DOUBLE_EQ(ms_assigned_value(ms, r), 1e42);
-        EXPECT_DOUBLE_EQ(ms_assigned_value(ms, s), -1e44);
+        EXPECT_EQ(ms_assigned_value(ms, r), 1e42);
+        EXPECT_EQ(ms_assigned_value(ms, s), -1e44);
         EXPECT_EQ(ms_assigned_value(ms, x), 16777216.0);
         EXPECT_EQ(ms_assigned_value(ms, num("1000000000000000000000000000000000000000000")), 1e42);
         ms_destroy(ms);
         ms = nullptr;
     }
+}
+
+// 2^e as an exact rational.
+mpq_class pow2(long e) {
+    mpq_class q(1);
+    if (e >= 0)
+        mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), (mp_bitcnt_t)e);
+    else
+        mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), (mp_bitcnt_t)-e);
+    return q;
+}
+
+// An exact value and the model value it must give: its nearest
+// single-precision number, or its nearest double where that is infinite.
+struct RoundingCase {
+    mpq_class value;
+    double want;
+    const char *what;
+};
+
+const std::vector<RoundingCase> &rounding_cases() {
+    static const std::vector<RoundingCase> cases = {
+        {mpq_class(1, 3), (double)(1.0f / 3.0f), "1/3"},
+        {1 + pow2(-24) + pow2(-60), 0x1.000002p+0, "just above a single-precision midpoint that is its nearest double"},
+        {pow2(80) + pow2(56) + 1, 0x1.000002p+80, "an integer just above such a midpoint"},
+        {16777217, 16777216.0, "2^24 + 1, a midpoint: to even"},
+        {pow2(128) - pow2(103) - 1, FLT_MAX, "just below the single-precision overflow threshold"},
+        {pow2(128) - pow2(103), 0x1.ffffffp+127, "the threshold: its double"},
+        {mpq_class("350000000000000000000000000000000000000"), 3.5e38, "3.5e38"},
+        {mpq_class("10000000000000000000000000000000000000000"), 1e40, "10^40"},
+        {-mpq_class("10000000000000000000000000000000000000000"), -1e40, "-10^40"},
+        {pow2(1024) - pow2(971), DBL_MAX, "the largest double"},
+        {pow2(1024) - pow2(970) - 1, DBL_MAX, "just below the double overflow threshold"},
+        {-(pow2(1024) - pow2(970)), -HUGE_VAL, "minus the threshold: beyond the double range"},
+    };
+    return cases;
+}
+
+// Every deciding sub-solver hands on the same value: the exact value
+// rounded once, never its truncated double rounded again. A numeral of the
+// value answers the same. Integral values go through an integer variable too.
+TEST_F(MsFront, ValuesAreTheExactValueRoundedOnceWhicheverSubSolverDecides) {
+    struct Config {
+        const char *name;
+        MsFlags flags;
+    } configs[] = {
+        {"default", 0},
+        {"difference logic", MS_BF},
+        {"simplex", MS_CW},
+        {"simplex with integer handler", MS_CW | MS_CW_INT},
+        {"linear programming", MS_LP},
+        {"integer sets", MS_OO},
+    };
+    for (const Config &cfg : configs) {
+        for (const RoundingCase &c : rounding_cases()) {
+            SCOPED_TRACE(std::string(cfg.name) + ": " + c.what);
+            const std::string text = c.value.get_str();
+            bool integral = c.value.get_den() == 1;
+            ms = ms_create(bank, cfg.flags);
+            ms_add_constraint(ms, atom(tb_mk_eq(bank, r, num(text.c_str()))));
+            if (integral) ms_add_constraint(ms, atom(tb_mk_eq(bank, x, num(text.c_str()))));
+            {
+                MsgCapture quiet;
+                ASSERT_EQ(ms_is_satisfiable(ms), 1);
+            }
+            EXPECT_EQ(ms_assigned_value(ms, r), c.want);
+            if (integral) {
+                EXPECT_EQ(ms_assigned_value(ms, x), c.want);
+            }
+            EXPECT_EQ(ms_assigned_value(ms, num(text.c_str())), c.want);
+            ms_destroy(ms);
+            ms = nullptr;
+        }
+    }
+}
+
+// The nonlinear sub-solver's witness is read exactly where the program
+// prints a rational, and rounded once from there; an algebraic coordinate,
+// known only as a decimal, is rounded from its double.
+TEST_F(MsFront, NonlinearValuesAreRoundedOnceFromTheWitness) {
+    const mpq_class scale = pow2(60);
+    for (const RoundingCase &c : rounding_cases()) {
+        // r * s = value * 2^60 & s = 2^60: only the nonlinear sub-solver decides.
+        mpq_class product = c.value * scale;
+        if (product.get_den() != 1) continue;  // 1/3
+        SCOPED_TRACE(c.what);
+        ms = ms_create(bank, MS_QP);
+        ms_add_constraint(ms, atom(tb_mk_eq(bank, tb_mk_mul(bank, r, s), num(product.get_str().c_str()))));
+        ms_add_constraint(ms, atom(tb_mk_eq(bank, s, num(scale.get_str().c_str()))));
+        {
+            MsgCapture quiet;
+            ASSERT_EQ(ms_is_satisfiable(ms), 1);
+        }
+        EXPECT_EQ(ms_top(ms)->sat_decider, MS_QP);
+        EXPECT_EQ(ms_assigned_value(ms, r), c.want);
+        ms_destroy(ms);
+        ms = nullptr;
+    }
+    ms = ms_create(bank, MS_QP);
+    ms_add_constraint(ms, atom(tb_mk_eq(bank, tb_mk_mul(bank, r, r), num("2"))));
+    ms_add_constraint(ms, atom(tb_mk_gt(bank, r, num("0"))));
+    {
+        MsgCapture quiet;
+        ASSERT_EQ(ms_is_satisfiable(ms), 1);
+    }
+    mpq_class exact;
+    EXPECT_FALSE(ms_top_value_exact(ms_top(ms), 1, exact));
+    EXPECT_EQ(ms_assigned_value(ms, r), (double)(float)std::sqrt(2.0));
 }
 
 TEST_F(MsFront, CommandLineSettingsReachTheIntegerHandler) {

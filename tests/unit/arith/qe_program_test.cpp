@@ -73,10 +73,11 @@ TEST_F(QeProgramTest, ReadsTheAnswerAndTheFirstWitness) {
         QeParseStatus status;
         bool truth;
         std::vector<double> witness;
+        std::vector<const char *> exact;  // the exact coordinates; null for the algebraic ones
     } cases[] = {
-        {"\nAn equivalent quantifier-free formula:\n\nFALSE\n\n", QE_PARSE_OK, false, {}},
+        {"\nAn equivalent quantifier-free formula:\n\nFALSE\n\n", QE_PARSE_OK, false, {}, {}},
         // Decided without a witness cell.
-        {kTrue, QE_PARSE_OK, true, {}},
+        {kTrue, QE_PARSE_OK, true, {}, {}},
         // Exact rationals are read exactly; an algebraic coordinate by its
         // last decimal approximation, also in the extended form.
         {witness_head +
@@ -95,15 +96,16 @@ TEST_F(QeProgramTest, ReadsTheAnswerAndTheFirstWitness) {
              kTrue,
          QE_PARSE_OK,
          true,
-         {-1.4142135623730951, 1.7320508075688772, -1.0 / 281474976710656.0}},
+         {-1.4142135623730951, 1.7320508075688772, -1.0 / 281474976710656.0},
+         {nullptr, nullptr, "-1/281474976710656"}},
         // A witness of a lower level fixes only its own coordinates.
-        {witness_head + "Coordinate 1 = 3\n             = 3.0000000000\n-----\n" + kTrue, QE_PARSE_OK, true, {3.0}},
+        {witness_head + "Coordinate 1 = 3\n             = 3.0000000000\n-----\n" + kTrue, QE_PARSE_OK, true, {3.0}, {"3"}},
         {"Failure occurred in:    GCSI (final check)\nReason for the failure: Too few cells reclaimed.\n",
-         QE_PARSE_OUT_OF_CELLS, false, {}},
-        {"Before Solution >\n", QE_PARSE_UNREADABLE, false, {}},
-        {"\nAn equivalent quantifier-free formula:\n\nx1 > 0\n", QE_PARSE_UNREADABLE, false, {}},
+         QE_PARSE_OUT_OF_CELLS, false, {}, {}},
+        {"Before Solution >\n", QE_PARSE_UNREADABLE, false, {}, {}},
+        {"\nAn equivalent quantifier-free formula:\n\nx1 > 0\n", QE_PARSE_UNREADABLE, false, {}, {}},
         {witness_head + "Coordinate 1 = beta\n             = something\n-----\n" + kTrue,
-         QE_PARSE_UNREADABLE, true, {}},
+         QE_PARSE_UNREADABLE, true, {}, {}},
     };
     for (const Case &c : cases) {
         QeAnswer a;
@@ -112,6 +114,13 @@ TEST_F(QeProgramTest, ReadsTheAnswerAndTheFirstWitness) {
         EXPECT_EQ(a.truth, c.truth) << c.output;
         ASSERT_EQ(a.witness.size(), c.witness.size()) << c.output;
         for (std::size_t k = 0; k < c.witness.size(); ++k) EXPECT_DOUBLE_EQ(a.witness[k], c.witness[k]);
+        ASSERT_EQ(a.exact_witness.size(), c.exact.size()) << c.output;
+        for (std::size_t k = 0; k < c.exact.size(); ++k) {
+            EXPECT_EQ(a.exact_witness[k].has_value(), c.exact[k] != nullptr) << k << ": " << c.output;
+            if (c.exact[k] && a.exact_witness[k]) {
+                EXPECT_EQ(*a.exact_witness[k], mpq_class(c.exact[k])) << k;
+            }
+        }
     }
 }
 

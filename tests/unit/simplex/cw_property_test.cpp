@@ -19,6 +19,7 @@
 #include "cw_test_support.h"
 #include "simplex/cw_internal.h"
 #include "simplex/cw_solver.h"
+#include "util/num.h"
 
 namespace {
 
@@ -302,7 +303,7 @@ private:
                         EXPECT_EQ(c->saved_point[v].get_den(), 1) << mode << ": x" << v << " not integral";
                 }
                 for (std::size_t v = 1; v < c->saved_point.size(); ++v)
-                    EXPECT_EQ(cw_value(c, static_cast<int>(v)), c->saved_point[v].get_d());
+                    EXPECT_EQ(cw_value(c, static_cast<int>(v)), qn_mpq_to_double(c->saved_point[v].get_mpq_t()));
             }
             if (a[m] == 0) CheckConflict(c, m);
             if (exact) {

@@ -10,6 +10,7 @@
 #include "cw_test_support.h"
 #include "simplex/cw_internal.h"
 #include "simplex/cw_solver.h"
+#include "util/num.h"
 #include "../support/child.h"
 
 namespace {
@@ -78,7 +79,7 @@ TEST_F(Cw, RealRowsGiveAPointThatSatisfiesThem) {
     push({"x1 + x2 <= 4", "x1 - x2 >= 1", "x2 > 1/3", "2x1 + x3 = 7"});
     EXPECT_EQ(cw_is_satisfiable(cw), 1);
     expect_point_satisfies_stack();
-    EXPECT_DOUBLE_EQ(cw_value(cw, 1), cw->saved_point[1].get_d());
+    EXPECT_EQ(cw_value(cw, 1), qn_mpq_to_double(cw->saved_point[1].get_mpq_t()));
 }
 
 TEST_F(Cw, FailedRowStaysPendingAndIsRetriedFirst) {
@@ -448,7 +449,7 @@ TEST_F(Cw, BranchAndBound) {
         if (c.answer == 1) {
             for (int r : s->stack) EXPECT_TRUE(row_holds_at(store, r, s->saved_point));
             for (std::size_t i = 1; i < s->saved_point.size(); ++i) EXPECT_EQ(s->saved_point[i].get_den(), 1);
-            EXPECT_EQ(cw_value(s, 1), s->saved_point[1].get_d());
+            EXPECT_EQ(cw_value(s, 1), qn_mpq_to_double(s->saved_point[1].get_mpq_t()));
         }
         if (c.answer == 2) {
             EXPECT_TRUE(has(out, "CW: Inconclusive result.\n"));

@@ -1,7 +1,10 @@
 #include "util/num.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
@@ -141,6 +144,110 @@ TEST(Num, DoubleConversionMatchesIeeeDivision) {
         num_neg(&q.v, &q.v);
         ASSERT_EQ(num_to_double(&q.v), -(double)x / (double)y);
     }
+}
+
+// 2^e as an exact rational.
+mpq_class pow2(long e) {
+    mpq_class q(1);
+    if (e >= 0)
+        mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), (mp_bitcnt_t)e);
+    else
+        mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), (mp_bitcnt_t)-e);
+    return q;
+}
+
+// Equal as bit patterns: the sign of a zero counts.
+template <class F>
+bool same_bits(F a, F b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Every case is checked for the rational and for its negation.
+template <class F, class Case, class Convert>
+void expect_conversions(const std::vector<Case> &cases, Convert convert) {
+    for (const Case &c : cases) {
+        mpq_class minus = -c.q;
+        F got = convert(c.q.get_mpq_t()), got_minus = convert(minus.get_mpq_t());
+        EXPECT_TRUE(same_bits(got, c.want)) << c.what << ": " << std::hexfloat << got << ", want " << c.want;
+        F want_minus = c.q == 0 ? c.want : -c.want;
+        EXPECT_TRUE(same_bits(got_minus, want_minus))
+            << "-(" << c.what << "): " << std::hexfloat << got_minus << ", want " << want_minus;
+    }
+}
+
+TEST(Num, SinglePrecisionConversionRoundsOnceToTheNearest) {
+    struct Case {
+        mpq_class q;
+        float want;
+        const char *what;
+    };
+    const float inf = HUGE_VALF;
+    const std::vector<Case> cases = {
+        {0, 0.0f, "0"},
+        {1, 1.0f, "1"},
+        {mpq_class(1, 3), 0x1.555556p-2f, "1/3"},
+        {mpq_class(2, 3), 0x1.555556p-1f, "2/3"},
+        {mpq_class(1, 10), 0x1.99999ap-4f, "1/10"},
+        {1 + pow2(-24), 1.0f, "1 + 2^-24, a midpoint: to the even 1"},
+        {1 + 3 * pow2(-24), 0x1.000004p+0f, "1 + 3 2^-24, a midpoint: to the even 1 + 2^-22"},
+        {1 + pow2(-24) + pow2(-60), 0x1.000002p+0f, "just above a midpoint that is its nearest double"},
+        {1 + pow2(-24) - pow2(-60), 1.0f, "just below a midpoint that is its nearest double"},
+        {pow2(40) + pow2(16) + pow2(-20), 0x1.000002p+40f, "2^40 + 2^16 + 2^-20, above a midpoint"},
+        {16777217, 16777216.0f, "2^24 + 1: to even"},
+        {16777219, 16777220.0f, "2^24 + 3: to even"},
+        {mpq_class(1, 3) * pow2(100), 0x1.555556p+98f, "2^100 / 3"},
+        {pow2(128) - pow2(104), FLT_MAX, "the largest single-precision number"},
+        {pow2(128) - pow2(103) - pow2(-100), FLT_MAX, "just below the overflow threshold"},
+        {pow2(128) - pow2(103), inf, "2^128 - 2^103, the threshold: a tie, to the even 2^128"},
+        {pow2(128), inf, "2^128"},
+        {mpq_class("10000000000000000000000000000000000000000"), inf, "10^40"},
+        {pow2(-126), 0x1p-126f, "the smallest normal number"},
+        {pow2(-126) - pow2(-150), 0x1p-126f, "the midpoint below it: to the even 2^-126"},
+        {pow2(-126) - pow2(-149), 0x1.fffffcp-127f, "the largest subnormal number"},
+        {pow2(-149), 0x1p-149f, "the smallest subnormal number"},
+        {3 * pow2(-150), 0x1p-148f, "1.5 units of the smallest: to even"},
+        {5 * pow2(-150), 0x1p-148f, "2.5 units of the smallest: to even"},
+        {3 * pow2(-151), 0x1p-149f, "0.75 units of the smallest"},
+        {mpq_class(1, 3) * pow2(-140), 0x1.56p-142f, "2^-140 / 3, 170.67 units of the smallest"},
+        {pow2(-150), 0.0f, "half the smallest: to the even 0"},
+        {pow2(-150) + pow2(-300), 0x1p-149f, "just above half the smallest"},
+        {mpq_class(1, 3) * pow2(-150), 0.0f, "a third of the smallest"},
+    };
+    expect_conversions<float>(cases, [](const mpq_t q) { return qn_mpq_to_float(q); });
+}
+
+TEST(Num, SinglePrecisionConversionMatchesIeeeDivision) {
+    // x 2^e / y of two floats, x and y integers below 2^24, is rounded once
+    // by the hardware, into the subnormals and to infinity as well.
+    std::mt19937 rng(11);
+    for (int i = 0; i < 100000; ++i) {
+        std::uint32_t x = 1 + rng() % ((1u << 24) - 1), y = 1 + rng() % ((1u << 24) - 1);
+        int e = -152 + (int)(rng() % 283);
+        int ex = e >= 0 ? std::min(e, 103) : std::max(e, -126);  // both operands exact
+        float fx = std::ldexp((float)x, ex), fy = std::ldexp((float)y, ex - e);
+        float want = fx / fy;
+        mpq_class q = mpq_class(x, y) * pow2(e);
+        q.canonicalize();
+        ASSERT_TRUE(same_bits(qn_mpq_to_float(q.get_mpq_t()), want)) << q << " = " << x << "/" << y << " 2^" << e;
+        q = -q;
+        ASSERT_TRUE(same_bits(qn_mpq_to_float(q.get_mpq_t()), -want)) << q;
+    }
+}
+
+TEST(Num, DoubleConversionOverflowsAtTheRoundingThreshold) {
+    struct Case {
+        mpq_class q;
+        double want;
+        const char *what;
+    };
+    const std::vector<Case> cases = {
+        {pow2(1024) - pow2(971), DBL_MAX, "the largest double"},
+        {pow2(1024) - pow2(970) - 1, DBL_MAX, "just below the overflow threshold"},
+        {pow2(1024) - pow2(970), HUGE_VAL, "2^1024 - 2^970, the threshold: a tie, to the even 2^1024"},
+        {1 + pow2(-53) + pow2(-100), 0x1.0000000000001p+0, "just above a midpoint"},
+        {pow2(-1075) + pow2(-1200), 0x1p-1074, "just above half the smallest subnormal"},
+    };
+    expect_conversions<double>(cases, [](const mpq_t q) { return qn_mpq_to_double(q); });
 }
 
 TEST(Num, Int64ConversionTruncatesAndSaturates) {
