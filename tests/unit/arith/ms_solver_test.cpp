@@ -15,6 +15,7 @@
 
 #include "../support/capture.h"
 #include "../support/child.h"
+#include "../support/pow2.h"
 #include "arith/ms_globals.h"
 #include "simplex/cw_solver.h"
 #include "terms/terms.h"
@@ -286,16 +287,6 @@ TEST_F(MsFront, ValuesBeyondSinglePrecisionStayFinite) {
         ms_destroy(ms);
         ms = nullptr;
     }
-}
-
-// 2^e as an exact rational.
-mpq_class pow2(long e) {
-    mpq_class q(1);
-    if (e >= 0)
-        mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), (mp_bitcnt_t)e);
-    else
-        mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), (mp_bitcnt_t)-e);
-    return q;
 }
 
 // An exact value and the model value it must give: its nearest

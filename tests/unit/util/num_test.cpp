@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../support/capture.h"
+#include "../support/pow2.h"
 
 namespace {
 
@@ -144,16 +145,6 @@ TEST(Num, DoubleConversionMatchesIeeeDivision) {
         num_neg(&q.v, &q.v);
         ASSERT_EQ(num_to_double(&q.v), -(double)x / (double)y);
     }
-}
-
-// 2^e as an exact rational.
-mpq_class pow2(long e) {
-    mpq_class q(1);
-    if (e >= 0)
-        mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), (mp_bitcnt_t)e);
-    else
-        mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), (mp_bitcnt_t)-e);
-    return q;
 }
 
 // Equal as bit patterns: the sign of a zero counts.
