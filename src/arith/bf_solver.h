@@ -24,7 +24,7 @@
 
 #include <vector>
 
-#include "arith/core/constraint_store.h"
+#include "arith_core/constraint_store.h"
 
 struct BfSolver;
 

@@ -7,7 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "arith/core/constraint_store.h"
+#include "arith_core/constraint_store.h"
 #include "util/msg.h"
 #include "util/num.h"
 

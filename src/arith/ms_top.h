@@ -32,8 +32,8 @@
 
 #include <vector>
 
-#include "arith/core/constraint_store.h"
-#include "arith/core/result_cache.h"
+#include "arith_core/constraint_store.h"
+#include "arith_core/result_cache.h"
 #include "arith/ms_flags.h"
 
 // Decider codes: which sub-solver gave the last answer. The sub-solver codes

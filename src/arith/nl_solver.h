@@ -18,7 +18,7 @@
 // other "QP:" lines need verbosity 1.
 #pragma once
 
-#include "arith/core/constraint_store.h"
+#include "arith_core/constraint_store.h"
 
 struct QpWrapper;
 

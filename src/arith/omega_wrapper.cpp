@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "arith/core/constraint_store.h"
+#include "arith_core/constraint_store.h"
 #include "arith/omega_set.h"
 #include "util/msg.h"
 #include "util/num.h"

@@ -13,7 +13,7 @@
 
 #include <gmpxx.h>
 
-#include "arith/core/constraint_store.h"
+#include "arith_core/constraint_store.h"
 #include "simplex/cassowary.h"
 
 // CPU-time stopwatch over the processor clock.

@@ -17,7 +17,7 @@
 
 #include <cstddef>
 
-#include "arith/core/constraint_store.h"
+#include "arith_core/constraint_store.h"
 
 class CwSolver;
 class ClConstraint;

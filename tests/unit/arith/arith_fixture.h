@@ -12,8 +12,8 @@
 
 #include <gmpxx.h>
 
-#include "arith/core/constraint_store.h"
-#include "arith/core/polynomial.h"
+#include "arith_core/constraint_store.h"
+#include "arith_core/polynomial.h"
 
 // ---------------------------------------------------------------- rows
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../support/capture.h"
-#include "arith/core/constraint_store.h"
-#include "arith/core/polynomial.h"
+#include "arith_core/constraint_store.h"
+#include "arith_core/polynomial.h"
 #include "arith_fixture.h"
 #include "util/msg.h"
 

@@ -20,7 +20,7 @@
 
 #include "../support/capture.h"
 #include "arith_fixture.h"
-#include "arith/core/polynomial.h"
+#include "arith_core/polynomial.h"
 #include "arith/omega_wrapper.h"
 #include "util/msg.h"
 

@@ -15,7 +15,7 @@
 #include "../support/capture.h"
 #include "../support/child.h"
 #include "arith_fixture.h"
-#include "arith/core/polynomial.h"
+#include "arith_core/polynomial.h"
 #include "arith/lp_wrapper.h"
 #include "arith/omega_wrapper.h"
 #include "simplex/cw_solver.h"

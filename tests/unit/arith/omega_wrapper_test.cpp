@@ -9,8 +9,8 @@
 #include "../support/capture.h"
 #include "../support/child.h"
 #include "arith_fixture.h"
-#include "arith/core/constraint_store.h"
-#include "arith/core/polynomial.h"
+#include "arith_core/constraint_store.h"
+#include "arith_core/polynomial.h"
 #include "util/msg.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "arith/core/polynomial.h"
+#include "arith_core/polynomial.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "arith/core/constraint_store.h"
+#include "arith_core/constraint_store.h"
 
 #include <gtest/gtest.h>
 

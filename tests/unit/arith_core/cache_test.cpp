@@ -1,4 +1,4 @@
-#include "arith/core/result_cache.h"
+#include "arith_core/result_cache.h"
 
 #include <gtest/gtest.h>
 

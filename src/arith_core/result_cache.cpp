@@ -1,5 +1,5 @@
 // Result cache: Zobrist-hashed bit sets of row numbers in a direct-mapped table.
-#include "arith/core/result_cache.h"
+#include "arith_core/result_cache.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -55,7 +55,7 @@ bool same_members(const MsBitSet *a, const MsBitSet *b) {
 }
 
 void check_member(int i) {
-    if (i < 0) msg_internal("arith/core/result_cache.cpp", __LINE__, "negative row number %d in a row set", i);
+    if (i < 0) msg_internal("arith_core/result_cache.cpp", __LINE__, "negative row number %d in a row set", i);
 }
 
 MsBitSet &bucket_of(ResultCache *cache, const MsBitSet *key, int *index) {
@@ -137,7 +137,7 @@ void msx_bitset_print(const MsBitSet *s) {
 int msx_bitset_size(const MsBitSet *s) { return static_cast<int>(s->bits.size()); }
 
 ResultCache *msx_cache_create(int n) {
-    if (n < 1) msg_internal("arith/core/result_cache.cpp", __LINE__, "result cache of %d buckets", n);
+    if (n < 1) msg_internal("arith_core/result_cache.cpp", __LINE__, "result cache of %d buckets", n);
     ResultCache *cache = new ResultCache();
     cache->n = n;
     cache->buckets.resize((std::size_t)n);  // empty buckets: no bytes, hash -1

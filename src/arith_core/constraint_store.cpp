@@ -1,5 +1,5 @@
 // The constraint store: adding, classifying, reading and printing rows.
-#include "arith/core/constraint_store.h"
+#include "arith_core/constraint_store.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +10,7 @@ namespace {
 
 const StoredConstraint &row_at(const ConstraintStorage *store, int row) {
     if (row < 1 || row > store->count)
-        msg_internal("arith/core/constraint_store.cpp", __LINE__, "no row c%d in the constraint store", row);
+        msg_internal("arith_core/constraint_store.cpp", __LINE__, "no row c%d in the constraint store", row);
     return store->rows[row];
 }
 
@@ -106,7 +106,7 @@ int msx_add(ConstraintStorage *store, const Polynomial *lhs, int relation, const
 }
 
 void msx_mark_integer(ConstraintStorage *store, int n) {
-    if (n < 1) msg_internal("arith/core/constraint_store.cpp", __LINE__, "variable index %d out of range", n);
+    if (n < 1) msg_internal("arith_core/constraint_store.cpp", __LINE__, "variable index %d out of range", n);
     store->variable_count = std::max(store->variable_count, n);
     ensure_marks(store, n);
     store->integer_marks[n] = 1;
@@ -154,7 +154,7 @@ mpz_class msx_denominator_lcm(const Polynomial *p) {
 void msx_integral_row(MsxIntegralRow &out, const ConstraintStorage *store, int row) {
     const StoredConstraint &c = row_at(store, row);
     if (!(c.kind & MSX_LINEAR))
-        msg_internal("arith/core/constraint_store.cpp", __LINE__, "row c%d is not linear", row);
+        msg_internal("arith_core/constraint_store.cpp", __LINE__, "row c%d is not linear", row);
     mpz_class scale = msx_denominator_lcm(&c.p);
     out.terms.clear();
     mpq_class v;

@@ -1,5 +1,5 @@
 // Exact polynomials: canonical sorted monomial lists and their arithmetic.
-#include "arith/core/polynomial.h"
+#include "arith_core/polynomial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,7 +192,7 @@ Polynomial *poly_new() { return new Polynomial(); }
 void poly_free(Polynomial *p) { delete p; }
 
 void poly_set_variable(Polynomial *p, int n) {
-    if (n < 1) msg_internal("arith/core/polynomial.cpp", __LINE__, "variable index %d out of range", n);
+    if (n < 1) msg_internal("arith_core/polynomial.cpp", __LINE__, "variable index %d out of range", n);
     Terms t(1);
     t[0].coef = 1;
     t[0].powers.push_back({n, 1});
@@ -406,7 +406,7 @@ double poly_value_double(const Polynomial *p, const double *values) {
 }
 
 void poly_split_first(const Polynomial *p, Polynomial *first, Polynomial *rest) {
-    if (first == rest) msg_internal("arith/core/polynomial.cpp", __LINE__, "split into one polynomial");
+    if (first == rest) msg_internal("arith_core/polynomial.cpp", __LINE__, "split into one polynomial");
     Terms t = terms_of(p);
     Terms f;
     if (!t.empty()) {
@@ -418,7 +418,7 @@ void poly_split_first(const Polynomial *p, Polynomial *first, Polynomial *rest) 
 }
 
 void poly_split_coefficient(const Polynomial *m, Polynomial *c, Polynomial *pp) {
-    if (c == pp) msg_internal("arith/core/polynomial.cpp", __LINE__, "split into one polynomial");
+    if (c == pp) msg_internal("arith_core/polynomial.cpp", __LINE__, "split into one polynomial");
     const Terms &t = terms_of(m);
     Terms ct, pt(1);
     if (t.empty()) {

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "arith/core/polynomial.h"
+#include "arith_core/polynomial.h"
 
 // Relation codes. ">" and ">=" are stored as "<" and "<=" of the negated
 // polynomial, so a stored row carries only MS_LT, MS_EQ, MS_LE or MS_NE.
