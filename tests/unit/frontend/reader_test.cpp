@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <gmp.h>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -467,7 +468,8 @@ TEST(Reader, EverySampleIsReadAndStatesItsVerdict) {
         text << in.rdbuf();
         const std::string s = text.str();
         const std::string first = s.substr(0, s.find('\n'));
-        EXPECT_TRUE(first == "# expected: sat" || first == "# expected: unsat") << name << ": " << first;
+        EXPECT_TRUE(std::regex_match(first, std::regex("# expected: (sat|unsat)( with [^ ].*)?")))
+            << name << ": " << first;
         ChildResult r = read_in_child(s);
         EXPECT_EQ(r.exit_code, 0) << name << ": " << r.err;
         EXPECT_EQ(r.err, "") << name;
