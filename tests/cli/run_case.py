@@ -180,15 +180,7 @@ def main():
     with open(os.path.join(HERE, "usage.txt"), encoding="utf-8") as f:
         usage = f.read()
     shared, runs = parse(sys.argv[2])
-    failed = 0
-    for case in per_option_set(runs):
-        failures = run(quennar, shared, case, usage)
-        if failures:
-            failed += 1
-            print(f"FAIL {case['name']}:\n" + "\n".join(failures) + "\n")
-        else:
-            print(f"ok   {case['name']}")
-    return 1 if failed else 0
+    return qn_runner.report((case["name"], run(quennar, shared, case, usage)) for case in per_option_set(runs))
 
 
 if __name__ == "__main__":

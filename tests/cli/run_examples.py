@@ -63,16 +63,7 @@ def main():
     if not samples:
         print(f"no samples in {sys.argv[2]}", file=sys.stderr)
         return 1
-    failed = 0
-    for path in samples:
-        name = os.path.basename(path)
-        failures = check(quennar, path)
-        if failures:
-            failed += 1
-            print(f"FAIL {name}:\n" + "\n".join(failures) + "\n")
-        else:
-            print(f"ok   {name}")
-    return 1 if failed else 0
+    return qn_runner.report((os.path.basename(path), check(quennar, path)) for path in samples)
 
 
 if __name__ == "__main__":

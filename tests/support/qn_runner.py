@@ -4,6 +4,8 @@
   whole on a timeout and again after the run, so that nothing the command
   started outlives it; end_all() ends the runs still under way (for a runner
   that is stopped itself).
+- report(): prints "ok" or "FAIL" and the failures of each named check
+  and gives the runner's exit status.
 - load_logics(): the logics list (logic, then the options quennar gets).
 - corpus_files(): the benchmarks of the corpus manifest in given logics.
 """
@@ -70,6 +72,20 @@ def end_all(grace=5.0):
         running = list(_RUNNING)
     for proc in running:
         end_group(proc, grace)
+
+
+def report(checks):
+    """Prints one line per (name, failures) pair, "ok   NAME" when the list
+    of failure texts is empty and "FAIL NAME:" with the texts otherwise;
+    returns 1 when any failed, else 0."""
+    failed = 0
+    for name, failures in checks:
+        if failures:
+            failed += 1
+            print(f"FAIL {name}:\n" + "\n".join(failures) + "\n")
+        else:
+            print(f"ok   {name}")
+    return 1 if failed else 0
 
 
 def load_logics(path):
