@@ -29,9 +29,18 @@ static void lpw_trace(const LpWrapper *w, const char *fmt, ...) {
     va_end(ap);
 }
 
-// The library could not make, copy or extend a model (it ran out of
-// memory): the run ends. A solve that ends without an answer is not such a
-// failure; it makes the check undecided.
+// lp_solve could not allocate: make_lp or copy_lp returned no model,
+// add_constraintex or add_columnex could not grow the model (the only way
+// they fail on the rows and columns made here), or a solve ended with
+// NOMEMORY. The run ends with "Out of Memory" (status 1), as on every other
+// allocation failure.
+[[noreturn]] static void lpw_out_of_memory() { msg_fatal("Out of Memory", QN_EXIT_USAGE); }
+
+// lp_solve failed in a way that is not an allocation failure: del_constraint
+// could not remove a disequality half from the model. The run ends. A solve
+// that ends without an answer for any reason but NOMEMORY (numerical
+// failure, accuracy error, degeneracy, ...) is not such a failure; it makes
+// the check undecided.
 [[noreturn]] static void lpw_numerical_failure() {
     std::fputs("Numerical failure in lpsolve. Aborting.", msg_err);
     msg_exit(QN_EXIT_ABORT);
@@ -116,7 +125,7 @@ static void lpw_translate(LpTranslation *t, int row) {
 static void lpw_make_model(LpWrapper *w) {
     int columns = w->translation->highest_variable;
     w->model = make_lp(0, columns);
-    if (!w->model) lpw_numerical_failure();
+    if (!w->model) lpw_out_of_memory();
     set_verbose(w->model, SEVERE);
     for (int i = 1; i <= columns; i++) set_unbounded(w->model, i);
     w->in_model = 0;
@@ -139,8 +148,7 @@ static void lpw_add_row(LpWrapper *w, const LpRowForm &f, int type, double rhs, 
     static int no_column = 1;
     REAL *values = f.values.empty() ? &no_value : const_cast<REAL *>(f.values.data());
     int *columns = f.columns.empty() ? &no_column : const_cast<int *>(f.columns.data());
-    if (!add_constraintex(w->model, (int)f.columns.size(), values, columns, type, rhs))
-        lpw_numerical_failure();
+    if (!add_constraintex(w->model, (int)f.columns.size(), values, columns, type, rhs)) lpw_out_of_memory();
     if (inexact) w->shifted.push_back(LpShiftedRow{get_Nrows(w->model), exact_rhs});
 }
 
@@ -167,7 +175,7 @@ static void lpw_move_pending_rows(LpWrapper *w) {
         int r = w->stack[w->in_model];
         const LpRowForm &f = t->rows[r];
         while (f.length > get_Ncolumns(w->model)) {
-            if (!add_columnex(w->model, 0, nullptr, nullptr)) lpw_numerical_failure();
+            if (!add_columnex(w->model, 0, nullptr, nullptr)) lpw_out_of_memory();
             int column = get_Ncolumns(w->model);
             set_unbounded(w->model, column);
             lpw_trace(w, "LP: Adding a variable to lp; total %i%s.\n", column, "");
@@ -210,8 +218,8 @@ static int __WINAPI lpw_node_budget(lprec *lp, void *handle) {
 }
 
 // How one solve ended: feasible, infeasible, or without an answer (cut by
-// our own search limits, or any other status of the library: numerical
-// failure, accuracy error, degeneracy, ...).
+// our own search limits, or any other status of the library but NOMEMORY,
+// which ends the run: numerical failure, accuracy error, degeneracy, ...).
 enum SolveOutcome { SOLVE_INFEASIBLE, SOLVE_FEASIBLE, SOLVE_UNKNOWN };
 
 // Solves a fresh copy of the model; with `relaxed`, the rows with an inexact
@@ -219,7 +227,7 @@ enum SolveOutcome { SOLVE_INFEASIBLE, SOLVE_FEASIBLE, SOLVE_UNKNOWN };
 // unrelaxed solve becomes the solution.
 static SolveOutcome lpw_solve_copy(LpWrapper *w, bool relaxed) {
     lprec *lp = copy_lp(w->model);
-    if (!lp) lpw_numerical_failure();
+    if (!lp) lpw_out_of_memory();
     if (relaxed)
         for (const LpShiftedRow &s : w->shifted) set_rh(lp, s.model_row, s.exact_rhs);
     set_verbose(lp, SEVERE);
@@ -229,6 +237,7 @@ static SolveOutcome lpw_solve_copy(LpWrapper *w, bool relaxed) {
     NodeBudget budget;
     put_abortfunc(lp, lpw_node_budget, &budget);
     int status = solve(lp);
+    if (status == NOMEMORY) lpw_out_of_memory();
     SolveOutcome outcome = SOLVE_UNKNOWN;
     if (status == OPTIMAL || status == SUBOPTIMAL) {
         REAL *values = nullptr;

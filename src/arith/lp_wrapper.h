@@ -15,7 +15,8 @@
 // (undecided) instead of 0. So is one that lp_solve's branch and bound only
 // reached by running into its depth or node limit, and so is every solve
 // that ends in a status other than optimal, suboptimal or infeasible
-// (numerical failure, accuracy error, degeneracy, ...).
+// (numerical failure, accuracy error, degeneracy, ...), except NOMEMORY:
+// lp_solve running out of memory ends the run with "Out of Memory".
 //
 // Even an answer 0 is floating-point: the layered math solver takes it as
 // advice and has it confirmed by an exact sub-solver before it counts.
@@ -111,8 +112,8 @@ struct LpWrapper {
 };
 
 // A new sub-solver over `store` (not owned): an empty stack, a model of one
-// free column. Ends the process like a failed solve when the library cannot
-// make a model.
+// free column. Ends the process with "Out of Memory" (status 1) when the
+// library cannot make a model.
 LpWrapper *lpw_create(ConstraintStorage *store);
 // Frees the model, the stack and the translation; null is ignored.
 void lpw_destroy(LpWrapper *w);
@@ -125,10 +126,11 @@ void lpw_push(LpWrapper *w, int row);
 void lpw_pop(LpWrapper *w);
 
 // Complete check of the stacked rows: 1 feasible with an exact solution, 0
-// infeasible as far as lp_solve can tell, 2 not decided (see above). Only a
-// failure of the library to make or copy a model (out of memory) prints
-// "Numerical failure in lpsolve. Aborting." and ends the process with
-// status 255.
+// infeasible as far as lp_solve can tell, 2 not decided (see above). When
+// the library cannot allocate (it makes or copies no model, cannot add a
+// row or a column, or a solve ends with NOMEMORY) the process ends with
+// "Out of Memory" and status 1; when it cannot delete a row it prints
+// "Numerical failure in lpsolve. Aborting." and ends with status 255.
 int lpw_is_satisfiable(LpWrapper *w);
 
 // The value of x_i at the last feasible point; 0.0 for an unknown index.

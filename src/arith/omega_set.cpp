@@ -15,15 +15,20 @@
 
 #include "util/msg.h"
 
-// isl reported an error (or returned nothing): no answer can be given.
-[[noreturn]] static void omega_fail(OmegaContext *context) {
-    const char *message = context && context->ctx ? isl_ctx_last_error_msg(context->ctx) : nullptr;
+// Every isl failure of the integer sets ends here. isl records why it
+// failed on the context: an allocation failure is the run running out of
+// memory and ends it as every other allocation failure does; anything else
+// is an internal error with isl's message.
+void omega_isl_failed(OmegaContext *context) {
+    isl_ctx *ctx = context ? context->ctx : nullptr;
+    if (ctx && isl_ctx_last_error(ctx) == isl_error_alloc) msg_fatal("Out of Memory", QN_EXIT_USAGE);
+    const char *message = ctx ? isl_ctx_last_error_msg(ctx) : nullptr;
     msg_internal("arith/omega_set.cpp", __LINE__, "isl failed: %s", message ? message : "unknown error");
 }
 
 template <class T>
 static T *omega_check(OmegaContext *context, T *result) {
-    if (!result) omega_fail(context);
+    if (!result) omega_isl_failed(context);
     return result;
 }
 
@@ -31,9 +36,9 @@ OmegaContext *omega_context_create() {
     OmegaContext *context = new OmegaContext;
     context->ctx = isl_ctx_alloc();
     if (!context->ctx) msg_fatal("Out of Memory", QN_EXIT_USAGE);
-    // Errors come back as null results, which omega_check turns into a
-    // fatal error with isl's message; isl prints nothing itself.
-    if (isl_options_set_on_error(context->ctx, ISL_ON_ERROR_CONTINUE) < 0) omega_fail(context);
+    // Errors come back as null results, which omega_check hands to
+    // omega_isl_failed; isl prints nothing itself.
+    if (isl_options_set_on_error(context->ctx, ISL_ON_ERROR_CONTINUE) < 0) omega_isl_failed(context);
     return context;
 }
 
@@ -102,7 +107,7 @@ static bool omega_read_point(OmegaSet *set, isl_point *point, std::vector<mpz_cl
     OmegaContext *context = set->context;
     omega_check(context, point);
     isl_bool is_void = isl_point_is_void(point);
-    if (is_void == isl_bool_error) omega_fail(context);
+    if (is_void == isl_bool_error) omega_isl_failed(context);
     if (is_void == isl_bool_true) {
         isl_point_free(point);
         return false;
@@ -113,7 +118,8 @@ static bool omega_read_point(OmegaSet *set, isl_point *point, std::vector<mpz_cl
         isl_bool integral = isl_val_is_int(v);
         if (integral == isl_bool_false)
             msg_internal("arith/omega_set.cpp", __LINE__, "isl sample point with a non-integral coordinate");
-        if (integral == isl_bool_error || isl_val_get_num_gmp(v, values[i].get_mpz_t()) < 0) omega_fail(context);
+        if (integral == isl_bool_error || isl_val_get_num_gmp(v, values[i].get_mpz_t()) < 0)
+            omega_isl_failed(context);
         isl_val_free(v);
     }
     isl_point_free(point);

@@ -6,8 +6,7 @@
 // disequalities (form != 0, the set minus the hyperplane), an emptiness test
 // and a sample point. Coefficients are exact big integers, so nothing is
 // truncated on the way in or out. Any error that isl reports ends the
-// process with an internal error (status 5) and isl's message; an error is
-// never read as an answer.
+// process (see omega_isl_failed); an error is never read as an answer.
 #pragma once
 
 #include <gmpxx.h>
@@ -46,8 +45,17 @@ struct OmegaSet {
     std::vector<OmegaAffine> holes;
 };
 
-// A context that reports isl's errors as fatal internal errors.
+// A context whose isl errors end the process through omega_isl_failed.
+// "Out of Memory" (status 1) when isl cannot allocate it.
 OmegaContext *omega_context_create();
+
+// How the run ends when an isl call on `context` failed (returned null or
+// an error value): "Out of Memory" with status 1 when isl's last error on
+// the context is an allocation failure, as for every allocation failure of
+// the run; otherwise an internal error (status 5) with isl's message. Every
+// isl failure of this layer goes through it.
+[[noreturn]] void omega_isl_failed(OmegaContext *context);
+
 // Frees the context; every set made in it must be destroyed first. Null is
 // ignored.
 void omega_context_destroy(OmegaContext *context);

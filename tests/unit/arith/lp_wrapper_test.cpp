@@ -2,16 +2,121 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../support/capture.h"
+#include "../support/child.h"
 #include "arith_core/constraint_store.h"
 #include "arith_core/polynomial.h"
 #include "arith_fixture.h"
 #include "util/msg.h"
+
+// lp_lib.h defines short macros (LE, GE, EQ, TRUE, ...): it comes last.
+#include <lpsolve/lp_lib.h>
+
+// ---------------------------------------------------------------------------
+// Allocation failures inside lp_solve
+//
+// This binary is linked with --wrap for malloc, calloc and realloc and for
+// the lp_solve calls whose failure the sub-solver checks (see
+// CMakeLists.txt). A test names one of those calls and a number k: inside
+// calls of it, k allocations succeed and every later one fails, as when
+// memory runs out. A call in which an allocation failed writes on standard
+// output whether lp_solve reported the failure (a null model, FALSE or
+// NOMEMORY), so that a test in a child process can tell how the library
+// answered before the run ended. Allocations outside those calls never
+// fail.
+namespace lp_fault {
+enum Call { NONE, MAKE_LP, COPY_LP, ADD_CONSTRAINTEX, ADD_COLUMNEX, SOLVE };
+Call target = NONE;
+long budget = -1;         // allocations that still succeed; -1: none fails
+bool inside = false;      // within a call of the target
+bool failed = false;      // an allocation failed in the current call
+bool any_failed = false;  // an allocation failed in any call
+int calls = 0;            // calls of the target
+
+bool allocation_fails() {
+    if (!inside || budget < 0) return false;
+    if (budget == 0) {
+        failed = any_failed = true;
+        return true;
+    }
+    --budget;
+    return false;
+}
+
+void begin(Call call) {
+    if (call != target) return;
+    inside = true;
+    failed = false;
+    calls++;
+}
+
+// Ends a call; `reported` tells whether lp_solve answered with a failure.
+void end(Call call, bool reported) {
+    if (call != target) return;
+    inside = false;
+    if (!failed) return;
+    std::printf("lp_solve %s\n", reported ? "reported the failure" : "went on after a failed allocation");
+    std::fflush(stdout);
+}
+}  // namespace lp_fault
+
+extern "C" {
+void *__real_malloc(size_t size);
+void *__real_calloc(size_t count, size_t size);
+void *__real_realloc(void *block, size_t size);
+lprec *__real_make_lp(int rows, int columns);
+lprec *__real_copy_lp(lprec *lp);
+MYBOOL __real_add_constraintex(lprec *lp, int count, REAL *row, int *colno, int constr_type, REAL rh);
+MYBOOL __real_add_columnex(lprec *lp, int count, REAL *column, int *rowno);
+int __real_solve(lprec *lp);
+
+void *__wrap_malloc(size_t size) { return lp_fault::allocation_fails() ? nullptr : __real_malloc(size); }
+void *__wrap_calloc(size_t count, size_t size) {
+    return lp_fault::allocation_fails() ? nullptr : __real_calloc(count, size);
+}
+void *__wrap_realloc(void *block, size_t size) {
+    return lp_fault::allocation_fails() ? nullptr : __real_realloc(block, size);
+}
+lprec *__wrap_make_lp(int rows, int columns) {
+    lp_fault::begin(lp_fault::MAKE_LP);
+    lprec *lp = __real_make_lp(rows, columns);
+    lp_fault::end(lp_fault::MAKE_LP, lp == nullptr);
+    return lp;
+}
+lprec *__wrap_copy_lp(lprec *lp) {
+    lp_fault::begin(lp_fault::COPY_LP);
+    lprec *copy = __real_copy_lp(lp);
+    lp_fault::end(lp_fault::COPY_LP, copy == nullptr);
+    return copy;
+}
+MYBOOL __wrap_add_constraintex(lprec *lp, int count, REAL *row, int *colno, int constr_type, REAL rh) {
+    lp_fault::begin(lp_fault::ADD_CONSTRAINTEX);
+    MYBOOL ok = __real_add_constraintex(lp, count, row, colno, constr_type, rh);
+    lp_fault::end(lp_fault::ADD_CONSTRAINTEX, !ok);
+    return ok;
+}
+MYBOOL __wrap_add_columnex(lprec *lp, int count, REAL *column, int *rowno) {
+    lp_fault::begin(lp_fault::ADD_COLUMNEX);
+    MYBOOL ok = __real_add_columnex(lp, count, column, rowno);
+    lp_fault::end(lp_fault::ADD_COLUMNEX, !ok);
+    return ok;
+}
+int __wrap_solve(lprec *lp) {
+    lp_fault::begin(lp_fault::SOLVE);
+    int status = __real_solve(lp);
+    lp_fault::end(lp_fault::SOLVE, status == NOMEMORY);
+    return status;
+}
+}
 
 namespace {
 
@@ -398,6 +503,89 @@ TEST_F(LpTest, StatisticsCountRowsAnswersAndSolves) {
               "Calls to is_satisfiable: 2 (sat: 1, unsat: 1)\n"
               "Calls to solve: 4 (including 2 for !='s)\n"
               "END LPSOLVE STATISTICS\n");
+}
+
+// ---------------------------------------------------------------------------
+// Out of memory
+
+// Whenever lp_solve reports that it could not allocate, the run ends with
+// "Out of Memory" and status 1, as on every allocation failure. For each
+// lp_solve call whose failure the sub-solver checks, one check runs in a
+// child with the allocations inside that call failing from the first on,
+// then from the second on, and so on, until the check gets all it needs.
+// lp_solve does not report every such failure: it may go on without the
+// memory, or crash in its own code, which nothing outside it can prevent;
+// those runs are not judged.
+TEST_F(LpTest, LpSolveOutOfMemoryEndsTheRunAsEveryAllocationFailure) {
+    struct Case {
+        const char *name;
+        lp_fault::Call call;
+        int variables;  // 0: x1 + x2 <= 3, x1 >= 0, x2 >= 0, x1 != x2; else x_i >= 0 for each
+        bool rebuild;   // the check rebuilds the model after a pop
+    };
+    // The model starts with one column, and lp_solve keeps room for about a
+    // hundred rows and columns: 150 of each make it grow.
+    const Case cases[] = {
+        {"make_lp of a rebuilt model", lp_fault::MAKE_LP, 0, true},
+        {"copy_lp of the model for each solve", lp_fault::COPY_LP, 0, false},
+        {"solve", lp_fault::SOLVE, 0, false},
+        {"add_constraintex of 150 rows", lp_fault::ADD_CONSTRAINTEX, 150, false},
+        {"add_columnex of 149 columns", lp_fault::ADD_COLUMNEX, 150, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConstraintStorage *s = msx_create();
+        LpWrapper *w = lpw_create(s);
+        int last = 0;
+        if (c.variables == 0) {
+            msx_mark_integer(s, 1);
+            msx_mark_integer(s, 2);
+            lpw_push(w, add_row(s, {{1, "1"}, {2, "1"}}, "-3", MS_LE));
+            lpw_push(w, add_row(s, {{1, "1"}}, "0", MS_GE));
+            lpw_push(w, add_row(s, {{2, "1"}}, "0", MS_GE));
+            lpw_push(w, last = add_row(s, {{1, "1"}, {2, "-1"}}, "0", MS_NE));
+        } else {
+            for (int i = 1; i <= c.variables; i++) lpw_push(w, last = add_row(s, {{i, "1"}}, "0", MS_GE));
+        }
+        if (c.rebuild) {
+            ASSERT_EQ(lpw_is_satisfiable(w), 1);
+            lpw_pop(w);
+            lpw_push(w, last);
+        }
+        bool reported = false;
+        for (long k = 0;; k++) {
+            ChildResult r = run_fatal_in_child([&] {
+                // A crash inside lp_solve ends the child at once, without a
+                // core file or a sanitizer's report.
+                rlimit no_core{0, 0};
+                setrlimit(RLIMIT_CORE, &no_core);
+                std::signal(SIGSEGV, SIG_DFL);
+                std::signal(SIGBUS, SIG_DFL);
+                msg_program = "quennar";
+                lp_fault::target = c.call;
+                lp_fault::budget = k;
+                int answer = lpw_is_satisfiable(w);
+                lp_fault::target = lp_fault::NONE;
+                std::printf("answer %d after %d calls; %s\n", answer, lp_fault::calls,
+                            lp_fault::any_failed ? "an allocation failed" : "no allocation failed");
+            });
+            SCOPED_TRACE("allocations that succeed: " + std::to_string(k));
+            ASSERT_FALSE(r.timed_out);
+            if (r.out.find("lp_solve reported the failure\n") != std::string::npos) {
+                reported = true;
+                EXPECT_EQ(r.exit_code, 1) << r.out;
+                EXPECT_EQ(r.err, "quennar: Out of Memory\n");
+            }
+            if (r.exit_code == 0 && r.out.find("no allocation failed") != std::string::npos) {
+                EXPECT_NE(r.out.find("answer 1 "), std::string::npos) << r.out;
+                EXPECT_EQ(r.out.find("after 0 calls"), std::string::npos) << r.out;
+                break;
+            }
+        }
+        EXPECT_TRUE(reported) << "lp_solve never reported an allocation failure";
+        lpw_destroy(w);
+        msx_destroy(s);
+    }
 }
 
 }  // namespace

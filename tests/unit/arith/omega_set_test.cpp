@@ -1,7 +1,9 @@
 #include "arith/omega_set.h"
 
 #include <gtest/gtest.h>
+#include <isl/ctx.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,55 @@ TEST_F(OmegaSetTest, VariableOutsideTheSetIsAnInternalError) {
         });
         EXPECT_EQ(r.exit_code, 5);
         EXPECT_NE(r.err.find("variable x2 outside a set of dimension 1"), std::string::npos) << r.err;
+    }
+}
+
+// An isl failure ends the run: an allocation failure as every allocation
+// failure of the run does, any other error as an internal error with isl's
+// message. The errors are raised through isl's own error callback, as isl
+// raises them, or come from a real isl call that stops at its quota.
+TEST_F(OmegaSetTest, IslFailuresEndTheRunByTheirKind) {
+    auto isl_raises = [](isl_error error, const char *message) {
+        return [=](OmegaContext *context) {
+            isl_handle_error(context->ctx, error, message, __FILE__, __LINE__);
+            omega_isl_failed(context);
+        };
+    };
+    struct Case {
+        const char *name;
+        std::function<void(OmegaContext *)> fail;
+        int exit_code;
+        const char *err;  // the whole of standard error when `whole`, else a part of it
+        bool whole;
+    };
+    const Case cases[] = {
+        {"allocation failure", isl_raises(isl_error_alloc, "allocation failure"), 1, "quennar: Out of Memory\n", true},
+        {"invalid argument", isl_raises(isl_error_invalid, "dimension out of range"), 5,
+         "isl failed: dimension out of range", false},
+        {"operation quota reached while sampling",
+         [](OmegaContext *context) {
+             OmegaSet *set = omega_set_create(context, 2);
+             omega_set_add(set, OMEGA_EQ, affine({OMEGA_EQ, {{1, "3"}, {2, "5"}}, "-17"}));
+             omega_set_add(set, OMEGA_GE, affine({OMEGA_GE, {{1, "1"}}, "0"}));
+             omega_set_add(set, OMEGA_GE, affine({OMEGA_GE, {{2, "1"}}, "0"}));
+             isl_ctx_set_max_operations(context->ctx, 1);
+             omega_set_is_empty(set);
+         },
+         5, "isl failed: maximal number of operations exceeded", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildResult r = run_fatal_in_child([&] {
+            msg_program = "quennar";
+            c.fail(context);
+        });
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        if (c.whole) {
+            EXPECT_EQ(r.err, c.err);
+        } else {
+            EXPECT_EQ(r.err.rfind("quennar: arith/omega_set.cpp:", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        }
     }
 }
 
