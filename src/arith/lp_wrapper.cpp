@@ -122,11 +122,56 @@ static void lpw_translate(LpTranslation *t, int row) {
 // ---------------------------------------------------------------------------
 // The model
 
+// lp_solve's messages (such as "alloc of N 'REAL' failed" when memory runs
+// short) go to a model's output stream, which is standard output until it is
+// set; standard output carries quennar's own output only. So every model gets
+// the error stream as soon as it exists, and while make_lp or copy_lp builds
+// one, `stdout` (an ordinary variable in glibc, read by the library when it
+// gives a new model its stream) names the error stream, so that what the
+// library prints during the call goes there too.
+namespace {
+class LibraryStdoutOnErrorStream {
+  public:
+    LibraryStdoutOnErrorStream() : saved_(stdout) { stdout = msg_err; }
+    ~LibraryStdoutOnErrorStream() { stdout = saved_; }
+    LibraryStdoutOnErrorStream(const LibraryStdoutOnErrorStream &) = delete;
+    LibraryStdoutOnErrorStream &operator=(const LibraryStdoutOnErrorStream &) = delete;
+
+  private:
+    std::FILE *saved_;
+};
+}  // namespace
+
+// Gives a model just made or copied its settings: messages on the error
+// stream, at verbosity SEVERE.
+static lprec *lpw_configure(lprec *lp) {
+    if (!lp) lpw_out_of_memory();
+    set_outputstream(lp, msg_err);
+    set_verbose(lp, SEVERE);
+    return lp;
+}
+
+static lprec *lpw_new_model(int columns) {
+    lprec *lp;
+    {
+        LibraryStdoutOnErrorStream on_err;
+        lp = make_lp(0, columns);
+    }
+    return lpw_configure(lp);
+}
+
+static lprec *lpw_copy_model(lprec *model) {
+    lprec *lp;
+    {
+        LibraryStdoutOnErrorStream on_err;
+        lp = copy_lp(model);
+    }
+    return lpw_configure(lp);
+}
+
 static void lpw_make_model(LpWrapper *w) {
     int columns = w->translation->highest_variable;
-    w->model = make_lp(0, columns);
-    if (!w->model) lpw_out_of_memory();
-    set_verbose(w->model, SEVERE);
+    w->model = lpw_new_model(columns);
     for (int i = 1; i <= columns; i++) set_unbounded(w->model, i);
     w->in_model = 0;
     w->integer_columns = 0;
@@ -226,11 +271,9 @@ enum SolveOutcome { SOLVE_INFEASIBLE, SOLVE_FEASIBLE, SOLVE_UNKNOWN };
 // shift get their exact right-hand sides back. A feasible point of an
 // unrelaxed solve becomes the solution.
 static SolveOutcome lpw_solve_copy(LpWrapper *w, bool relaxed) {
-    lprec *lp = copy_lp(w->model);
-    if (!lp) lpw_out_of_memory();
+    lprec *lp = lpw_copy_model(w->model);
     if (relaxed)
         for (const LpShiftedRow &s : w->shifted) set_rh(lp, s.model_row, s.exact_rhs);
-    set_verbose(lp, SEVERE);
     int depth_limit = LPW_BB_DEPTH_PER_INTEGER * (w->integer_columns > 0 ? w->integer_columns : 1);
     set_bb_depthlimit(lp, depth_limit);
     set_break_at_first(lp, TRUE);
@@ -628,6 +671,7 @@ void lpw_status(LpWrapper *w) {
     set_outputstream(w->model, msg_out);
     print_lp(w->model);
     std::fflush(msg_out);
+    set_outputstream(w->model, msg_err);
     std::fputs("END LPSOLVE STATUS\n", msg_out);
 }
 

@@ -41,6 +41,7 @@ bool inside = false;      // within a call of the target
 bool failed = false;      // an allocation failed in the current call
 bool any_failed = false;  // an allocation failed in any call
 int calls = 0;            // calls of the target
+std::FILE *const standard_output = stdout;
 
 bool allocation_fails() {
     if (!inside || budget < 0) return false;
@@ -64,8 +65,11 @@ void end(Call call, bool reported) {
     if (call != target) return;
     inside = false;
     if (!failed) return;
-    std::printf("lp_solve %s\n", reported ? "reported the failure" : "went on after a failed allocation");
-    std::fflush(stdout);
+    // The sub-solver points `stdout` at the error stream while make_lp and
+    // copy_lp run: this line goes to the real standard output all the same.
+    std::fprintf(standard_output, "lp_solve %s\n",
+                 reported ? "reported the failure" : "went on after a failed allocation");
+    std::fflush(standard_output);
 }
 }  // namespace lp_fault
 
@@ -508,8 +512,22 @@ TEST_F(LpTest, StatisticsCountRowsAnswersAndSolves) {
 // ---------------------------------------------------------------------------
 // Out of memory
 
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return lines;
+}
+
 // Whenever lp_solve reports that it could not allocate, the run ends with
-// "Out of Memory" and status 1, as on every allocation failure. For each
+// "Out of Memory" and status 1, as on every allocation failure. What
+// lp_solve prints of its own ("alloc of N 'REAL' failed") goes to the error
+// stream, before quennar's message, and never to standard output. For each
 // lp_solve call whose failure the sub-solver checks, one check runs in a
 // child with the allocations inside that call failing from the first on,
 // then from the second on, and so on, until the check gets all it needs.
@@ -553,6 +571,7 @@ TEST_F(LpTest, LpSolveOutOfMemoryEndsTheRunAsEveryAllocationFailure) {
             lpw_push(w, last);
         }
         bool reported = false;
+        bool messages_seen = false;
         for (long k = 0;; k++) {
             ChildResult r = run_fatal_in_child([&] {
                 // A crash inside lp_solve ends the child at once, without a
@@ -571,10 +590,23 @@ TEST_F(LpTest, LpSolveOutOfMemoryEndsTheRunAsEveryAllocationFailure) {
             });
             SCOPED_TRACE("allocations that succeed: " + std::to_string(k));
             ASSERT_FALSE(r.timed_out);
+            // lp_solve's own messages go to the error stream, never to
+            // standard output, which holds only this test's lines.
+            for (const std::string &line : lines_of(r.out))
+                EXPECT_TRUE(line.rfind("lp_solve reported the failure", 0) == 0 ||
+                            line.rfind("lp_solve went on after a failed allocation", 0) == 0 ||
+                            line.rfind("answer ", 0) == 0)
+                    << "on standard output: " << line;
+            if (r.err.find("alloc of ") != std::string::npos) messages_seen = true;
             if (r.out.find("lp_solve reported the failure\n") != std::string::npos) {
                 reported = true;
                 EXPECT_EQ(r.exit_code, 1) << r.out;
-                EXPECT_EQ(r.err, "quennar: Out of Memory\n");
+                // lp_solve's messages, if any, then quennar's own.
+                std::vector<std::string> err = lines_of(r.err);
+                ASSERT_FALSE(err.empty());
+                EXPECT_EQ(err.back(), "quennar: Out of Memory");
+                for (size_t i = 0; i + 1 < err.size(); i++)
+                    EXPECT_EQ(err[i].rfind("quennar", 0), std::string::npos) << err[i];
             }
             if (r.exit_code == 0 && r.out.find("no allocation failed") != std::string::npos) {
                 EXPECT_NE(r.out.find("answer 1 "), std::string::npos) << r.out;
@@ -583,6 +615,7 @@ TEST_F(LpTest, LpSolveOutOfMemoryEndsTheRunAsEveryAllocationFailure) {
             }
         }
         EXPECT_TRUE(reported) << "lp_solve never reported an allocation failure";
+        EXPECT_TRUE(messages_seen) << "lp_solve printed no message on the error stream";
         lpw_destroy(w);
         msx_destroy(s);
     }
