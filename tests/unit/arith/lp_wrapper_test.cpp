@@ -512,18 +512,6 @@ TEST_F(LpTest, StatisticsCountRowsAnswersAndSolves) {
 // ---------------------------------------------------------------------------
 // Out of memory
 
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    while (from < text.size()) {
-        size_t end = text.find('\n', from);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(from, end - from));
-        from = end + 1;
-    }
-    return lines;
-}
-
 // Whenever lp_solve reports that it could not allocate, the run ends with
 // "Out of Memory" and status 1, as on every allocation failure. What
 // lp_solve prints of its own ("alloc of N 'REAL' failed") goes to the error

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/capture.h"
 #include "cnf_generators.h"
 #include "sat/options.h"
 #include "sat/solver.h"
@@ -124,18 +125,6 @@ struct CaptureOut {
         return s;
     }
 };
-
-inline std::vector<std::string> lines_of(const std::string &s) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < s.size()) {
-        std::size_t nl = s.find('\n', start);
-        if (nl == std::string::npos) nl = s.size();
-        out.push_back(s.substr(start, nl - start));
-        start = nl + 1;
-    }
-    return out;
-}
 
 // The tests run quietly unless a test raises the level itself.
 inline const bool sat_tests_quiet = [] {

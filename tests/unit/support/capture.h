@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "util/msg.h"
@@ -20,6 +21,20 @@ inline std::string slurp_file(std::FILE *f) {
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
     return s;
+}
+
+// The lines of a text, without their newlines; a last line without one
+// counts too.
+inline std::vector<std::string> lines_of(const std::string &s) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < s.size()) {
+        std::size_t nl = s.find('\n', start);
+        if (nl == std::string::npos) nl = s.size();
+        out.push_back(s.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return out;
 }
 
 // What `print(FILE *)` writes on the stream it is handed.
