@@ -667,10 +667,10 @@ void lpw_status(LpWrapper *w) {
         std::fputs("\n", msg_out);
     }
     std::fputs("\nInternal LP state:\n", msg_out);
-    std::fflush(msg_out);
+    msg_flush(msg_out);
     set_outputstream(w->model, msg_out);
     print_lp(w->model);
-    std::fflush(msg_out);
+    msg_flush(msg_out);
     set_outputstream(w->model, msg_err);
     std::fputs("END LPSOLVE STATUS\n", msg_out);
 }

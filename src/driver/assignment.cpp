@@ -50,7 +50,7 @@ void drv_print_value(FILE *out, solver_handle *solver, tb_term *variable) {
         std::fputs("_10)", out);
         mpz_clear(sum);
     } else {
-        std::fflush(out);
+        msg_flush(out);
         msg_internal(DRIVER_MODULE, 801, "Unknown variable type");
     }
 }

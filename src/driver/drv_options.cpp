@@ -86,8 +86,7 @@ void drv_print_usage(const char *argv0) {
 [[noreturn]] static void usage_error(const char *argv0, const char *message) {
     std::fputs(message, stderr);
     drv_print_usage(argv0);
-    std::fflush(nullptr);
-    std::exit(QN_EXIT_USAGE);
+    msg_exit(QN_EXIT_USAGE);
 }
 
 // The value of "-bliwi=%u" and its siblings: at most 15.
@@ -225,8 +224,7 @@ void drv_parse_options(int argc, char **argv, solver_options *options) {
             drv_input = std::fopen(a, "r");
             if (!drv_input) {
                 std::fprintf(stderr, "cannot open `%s' for input\n", a);
-                std::fflush(nullptr);
-                std::exit(QN_EXIT_USAGE);
+                msg_exit(QN_EXIT_USAGE);
             }
             file_given = true;
         } else {

@@ -20,13 +20,13 @@ namespace {
 
 void progress(const char *text) {
     std::fputs(text, msg_out);
-    std::fflush(msg_out);
+    msg_flush(msg_out);
 }
 
 void size_line(const char *what, tb_term *formula) {
     if (output_level > 1) {
         std::fprintf(msg_out, "%s: %lu\n", what, pp_formula_size(drv_bank, formula));
-        std::fflush(msg_out);
+        msg_flush(msg_out);
     }
 }
 
@@ -64,7 +64,7 @@ void print_original_variables() {
         sig_print_type(msg_out, sig_term_type(drv_signature, v));
     }
     std::fputs("\n", msg_out);
-    std::fflush(msg_out);
+    msg_flush(msg_out);
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ int main(int argc, char **argv) {
         progress("done\n");
         std::fprintf(msg_out, "The CNF in solver has %d atoms and %d clauses\n",
                      solver_num_atoms(solver), solver_num_clauses(solver));
-        std::fflush(msg_out);
+        msg_flush(msg_out);
     }
 
     if (output_level > 5) {

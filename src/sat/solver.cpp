@@ -233,7 +233,7 @@ bool Solver::assume_literal(Literal p) {
     int lv = decision_level();
     if (output_level > 3) {
         std::fprintf(msg_out, "TL: assuming %d ", p);
-        std::fflush(msg_out);
+        msg_flush(msg_out);
         print_literal(msg_out, p);
         std::fprintf(msg_out, "@%d\n", lv);
     }
@@ -399,13 +399,13 @@ bool Solver::solve_under_assumptions(const SatVec<Literal> &assumptions) {
                 if (output_level > 1) {
                     std::fprintf(msg_out, "Solving -- conflicts=%d   learnts=%d   progress=%.4f %%\n", nc,
                                  nl, progress_ * 100.0);
-                    std::fflush(msg_out);
+                    msg_flush(msg_out);
                 }
                 status = search_run(nc, nl);
             } else {
                 if (output_level > 1) {
                     std::fputs("Solving -- no restarts   unlimited learnts %\n", msg_out);
-                    std::fflush(msg_out);
+                    msg_flush(msg_out);
                 }
                 status = search_run(-1, -1);
             }
@@ -581,7 +581,7 @@ void Solver::print_dimacs(FILE *out) {
         }
         std::fputs("0\n", out);
     }
-    std::fflush(out);
+    msg_flush(out);
 }
 
 void Solver::print_statistics(FILE *out, const char *prefix) {

@@ -535,7 +535,7 @@ private:
                 std::fputs("\n", msg_out);
             }
         }
-        std::fflush(msg_out);
+        msg_flush(msg_out);
     }
 
     SatVec<SatVec<Edge>> edges_;  // per term id, up to the largest node id
@@ -570,7 +570,7 @@ void validate(Solver &s, const SatVec<Literal> &clause, int kind_index) {
     // Only an established "consistent" (1) disproves the clause; a solver that
     // could not decide (2) leaves it standing.
     if (IsConsistentComplete(ts, tmp) == 1) {
-        std::fflush(msg_out);
+        msg_flush(msg_out);
         std::fputs("TL: static learning: not a conflict: ", msg_err);
         print_literal_set(s, msg_err, set);
         std::fputs("\n", msg_err);
@@ -606,11 +606,11 @@ bool sl_learn(Solver &s) {
                          learner.math_equality_clauses);
             std::fprintf(msg_out, "Static learning added %u clauses because of math inequalities of form t ~ c\n",
                          learner.inequality_clauses);
-            std::fflush(msg_out);
+            msg_flush(msg_out);
         }
     } else if (output_level > 1) {
         std::fputs("Static learning found a conflict\n", msg_out);
-        std::fflush(msg_out);
+        msg_flush(msg_out);
     }
     return ok;
 }
@@ -629,7 +629,7 @@ bool sl_learn_differences(Solver &s) {
                      "c\n",
                      learner.ternary_clauses);
         if (!ok) std::fputs("Static learning found a conflict\n", msg_out);
-        std::fflush(msg_out);
+        msg_flush(msg_out);
     }
     return ok;
 }

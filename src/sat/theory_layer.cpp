@@ -128,7 +128,7 @@ void Solver::tl_start_solve() {
         for (int v = 0; v < num_vars(); ++v) {
             tb_term *t = tb_term_at(bank_, v + 1);
             if (t == nullptr || tb_is_propositional(bank_, t) || atom_owner_[v] >= 0) continue;
-            std::fflush(msg_out);
+            msg_flush(msg_out);
             std::fputs("No theory solver is available for the atom ", msg_err);
             tb_print_term(msg_err, bank_->sig, t);
             std::fputs("\n", msg_err);
@@ -215,7 +215,7 @@ void Solver::print_instance_report(ivec *counters) {
                  "(Simplified) instance has %u theory atoms (%u fixed, %u irrelevant, %u positive and %u "
                  "negative)\n",
                  count[1][0], count[1][1], count[1][2], count[1][3], count[1][4]);
-    std::fflush(msg_out);
+    msg_flush(msg_out);
 }
 
 void Solver::tl_end_solve() {
@@ -593,7 +593,7 @@ void Solver::tl_validate_conflict_set(int i, ts_conflict_set *set) {
     // Only an established answer disproves the set; an undecided one
     // (2) neither confirms nor refutes it.
     if (consistent == 1) {
-        std::fflush(msg_out);
+        msg_flush(msg_out);
         std::fprintf(msg_err, "TL: Theory solver #%d (%s): The following assumed conflict set is consistent: ", i,
                      ts_name(theory_solvers_[i]));
         tl_print_literal_set(msg_err, set);
@@ -751,7 +751,7 @@ void tl_layered_distribution(Solver &s, bool multiple_math_solvers) {
 
     if (output_level > 1) {
         std::fprintf(msg_out, "The problem has %d theory clusters\n", n);
-        std::fflush(msg_out);
+        msg_flush(msg_out);
     }
     if (output_level == 3) {
         for (int k = n - 1, no = 0; k >= 0; --k, ++no)
@@ -764,7 +764,7 @@ void tl_layered_distribution(Solver &s, bool multiple_math_solvers) {
                 print_term_line(s, "  ", static_cast<tb_term *>(cluster(k)->atoms->items[j]));
         }
     }
-    std::fflush(msg_out);
+    msg_flush(msg_out);
 
     bool need_eq = false;
     for (int k = n - 1; k >= 0; --k) {
@@ -833,9 +833,9 @@ void tl_no_distribution(Solver &s, bool multiple_math_solvers) {
 
     if (output_level > 1) {
         std::fprintf(msg_out, "NO theory dispatcher added %lu interface equalities\n", added);
-        std::fflush(msg_out);
+        msg_flush(msg_out);
         std::fprintf(msg_out, "The problem has %d theory clusters\n", n);
-        std::fflush(msg_out);
+        msg_flush(msg_out);
     }
     if (output_level == 3) {
         for (int k = n - 1, no = 0; k >= 0; --k, ++no)
@@ -856,7 +856,7 @@ void tl_no_distribution(Solver &s, bool multiple_math_solvers) {
             }
         }
     }
-    std::fflush(msg_out);
+    msg_flush(msg_out);
 
     s.tl_reset_atom_tables();
     bool need_eq = false;

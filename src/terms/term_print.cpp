@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "util/msg.h"
 #include "util/num.h"
 
 namespace {
@@ -96,7 +97,7 @@ int print(FILE *out, const signature *sig, const tb_term *root, form how) {
             if (i > 0) push_text(",", 1);
         }
     }
-    std::fflush(out);
+    msg_flush(out);
     return written;
 }
 

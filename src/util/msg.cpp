@@ -17,8 +17,28 @@ void msg_set_streams(FILE *out, FILE *err) {
     msg_err = err;
 }
 
+// The reason of the first failed flush of msg_out, kept because glibc drops
+// the buffer it could not write: a later flush then succeeds on an empty
+// buffer and no longer gives the reason. 0 while no flush failed.
+static int g_output_errno = 0;
+// Set once a failed write has been reported, so that the exit it leads to
+// does not report it again.
+static bool g_output_reported = false;
+
+int msg_flush(FILE *stream) {
+    errno = 0;
+    int r = std::fflush(stream);
+    if (r != 0 && stream == msg_out && g_output_errno == 0) g_output_errno = errno != 0 ? errno : EIO;
+    return r;
+}
+
 void msg_exit(int code) {
     msg_exit_code = code;
+    // Whatever ends the run, what it printed before must have reached its
+    // reader: a lost write ends the run as a failed write (status 1), after
+    // the run's own message. This comes first, since std::cout's flush
+    // flushes stdout too and would drop the reason.
+    msg_finish_output();
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
@@ -63,13 +83,14 @@ void msg_internal(const char *module, int line, const char *fmt, ...) {
 }
 
 void msg_finish_output() {
-    errno = 0;
-    bool failed = std::fflush(msg_out) != 0;
-    int reason = errno;
+    if (g_output_reported) return;
+    bool failed = msg_flush(msg_out) != 0;
     if (!failed && !std::ferror(msg_out)) return;
-    // A write that failed before left the stream's error flag; the buffer
-    // it could not write is written again here, which gives the reason.
-    errno = reason != 0 ? reason : EIO;
+    // A write that failed before left the stream's error flag. The reason
+    // is that of the first failed flush; where only a print that filled
+    // the buffer failed, it is the failure of the buffer written here.
+    errno = g_output_errno != 0 ? g_output_errno : EIO;
+    g_output_reported = true;
     msg_syserror("Error writing the output", QN_EXIT_USAGE);
 }
 

@@ -37,15 +37,23 @@ void msg_set_streams(FILE *out, FILE *err);
 // exit status 5. The module path and line are the fixed ones the caller names.
 [[noreturn]] void msg_internal(const char *module, int line, const char *fmt, ...) QN_PRINTF(3, 4);
 
-// Ends the process with `code` after flushing every stream; prints nothing.
-// For paths that print their own message (command line, parse errors).
+// Ends the process with `code` after flushing every stream; prints nothing
+// of its own unless a write to msg_out failed: then, as msg_finish_output,
+// "Error writing the output", the reason and exit status 1 instead of
+// `code`. For paths that print their own message (command line, parse
+// errors) and the end of every fatal routine.
 [[noreturn]] void msg_exit(int code);
 
 // Flushes msg_out at the end of a run. When a write to it failed (now or
 // earlier), ends the process with "Error writing the output", the system's
-// reason and exit status 1: a verdict that did not reach its reader is no
-// success.
+// reason and exit status 1: output that did not reach its reader is no
+// success, whatever the run ended with. Reports once.
 void msg_finish_output();
+
+// fflush(stream); when `stream` is msg_out and the flush fails, keeps the
+// system's reason for msg_finish_output. Every flush of msg_out goes
+// through here, since a failed flush discards what it could not write.
+int msg_flush(FILE *stream);
 
 void msg_warning(const char *message);
 void msg_warningf(const char *fmt, ...) QN_PRINTF(1, 2);

@@ -49,6 +49,61 @@ TEST_F(MsgTest, FatalRoutinesPrintOneLineAndExitWithTheirCode) {
     }
 }
 
+// Output that never reached its reader outranks whatever ended the run: the
+// run's own message stays, then the write error, and the status is 1. Also
+// when the failed write was an earlier flush, whose buffer is gone by the end.
+TEST_F(MsgTest, ALostWriteIsReportedWhateverEndsTheRun) {
+    struct Case {
+        const char *what;
+        std::function<void()> end;
+        int code;  // the status when the output was written
+        std::string err;
+    };
+    Case cases[] = {
+        {"no verdict", [] { msg_error(3, "%s", "No verdict"); }, 3, "quennar: No verdict\n"},
+        {"out of memory", [] { msg_fatal("Out of Memory", 1); }, 1, "quennar: Out of Memory\n"},
+        {"internal check", [] { msg_internal("arith/x.cpp", 7, "bad"); }, 5, "quennar: arith/x.cpp:7: bad\n"},
+        {"system error",
+         [] {
+             errno = ECHILD;
+             msg_syserror("cannot wait", 1);
+         },
+         1, "quennar: cannot wait\nquennar: No child processes\n"},
+        {"own message", [] {
+             std::fputs("mathsolver error: x\n", msg_err);
+             msg_exit(255);
+         },
+         255, "mathsolver error: x\n"},
+    };
+    const std::string lost = "quennar: Error writing the output\nquennar: No space left on device\n";
+    for (const Case &c : cases) {
+        for (bool flushed_before : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (flushed_before ? ", after a failed flush" : ""));
+            ChildResult r = run_fatal_in_child([&] {
+                msg_program = "quennar";
+                std::FILE *full = std::fopen("/dev/full", "w");
+                if (!full) _exit(99);
+                msg_set_streams(full, stderr);
+                std::fputs("trace line\n", msg_out);
+                if (flushed_before) msg_flush(msg_out);
+                c.end();
+            });
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.err, c.err + lost);
+        }
+        // Nothing written: the ending's own status and message only.
+        ChildResult quiet = run_fatal_in_child([&] {
+            msg_program = "quennar";
+            std::FILE *full = std::fopen("/dev/full", "w");
+            if (!full) _exit(99);
+            msg_set_streams(full, stderr);
+            c.end();
+        });
+        EXPECT_EQ(quiet.exit_code, c.code) << c.what;
+        EXPECT_EQ(quiet.err, c.err) << c.what;
+    }
+}
+
 TEST_F(MsgTest, SyserrorAddsTheSystemDescription) {
     ChildResult r = run_fatal_in_child([] {
         msg_program = "quennar";
