@@ -1,0 +1,241 @@
+#!/usr/bin/env python3
+"""Run one quennar command under a range of address-space limits and tally
+how each run ends.
+
+usage: bench/oom_sweep.py [--from-kb K] [--to-kb K] [--step-kb K]
+                          [--timeout S] [--jobs N] [--expect sat|unsat]
+                          -- build/quennar [OPTIONS] FILE
+
+Each run gets its own limit on the address space (RLIMIT_AS, as `ulimit -v`
+sets it; by default 16384 KB to 30720 KB in steps of 512 KB, 29 limits), no
+core file, and a wall-time limit (60 s), past which its whole process group
+is killed. A run ends in one of these ways:
+
+  sat, model checked   "Result = 1", and the printed assignment satisfies
+                       every row of FILE with integer values
+  sat, MODEL WRONG     "Result = 1" with an assignment that breaks a row
+  sat, not checked     "Result = 1" on a FILE whose rows this script cannot
+                       read (it reads conjunctions of linear rows with integer
+                       coefficients, as bench/gen_knapsack.py writes them)
+  unsat                "Result = 0"
+  Out of Memory        exit status 1 and "quennar: Out of Memory"
+  signal NAME          killed by a signal (SIGSEGV, say)
+  timeout              still running after the time limit
+  exit N: LINE         anything else, with the last line of standard error
+
+A verdict that contradicts --expect is marked WRONG; files written by
+bench/gen_knapsack.py are satisfiable, so for them sat is expected unless
+--expect says otherwise. For every run it also counts the lines of lp_solve's
+"alloc of ... failed" messages on standard error, and it flags a run whose
+standard output holds such a line (standard output should carry quennar's
+own output only).
+
+It prints one line per limit, then the tally: per outcome, the number of
+runs, the limits they ran under and the range of "alloc of" lines.
+"""
+import argparse
+import os
+import re
+import resource
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from fractions import Fraction
+
+TERM = re.compile(r"^\s*(\d+)\s*\*\s*(\w+)\s*$")
+ATOM = re.compile(r"^(.*?)\s*(<=|>=|<|>|=)\s*(-?\d+)\s*$")
+HOLDS = {"<=": lambda a, b: a <= b, ">=": lambda a, b: a >= b,
+         "<": lambda a, b: a < b, ">": lambda a, b: a > b, "=": lambda a, b: a == b}
+
+
+def read_rows(path):
+    """The rows of a conjunction of linear rows as gen_knapsack.py writes it:
+    ([(coef, var)], op, bound) for each, or None if FILE is not of that form."""
+    try:
+        with open(path, encoding="ascii") as f:
+            text = f.read()
+    except (OSError, UnicodeDecodeError):
+        return None
+    lines = [l for l in text.splitlines() if not l.startswith("#")]
+    body = "\n".join(lines)
+    m = re.match(r"\s*VAR\s+([\w,\s]+?)\s*:\s*INTEGER\s+FORMULA\s+(.*)$", body, re.S)
+    if not m:
+        return None
+    rows = []
+    for atom in m.group(2).split("&"):
+        a = ATOM.match(atom.strip())
+        if not a:
+            return None
+        terms = []
+        for t in a.group(1).split("+"):
+            t = t.strip()
+            tm = TERM.match(t) or (re.match(r"^(\w+)$", t) and TERM.match("1 * " + t))
+            if not tm:
+                return None
+            terms.append((int(tm.group(1)), tm.group(2)))
+        rows.append((terms, a.group(2), int(a.group(3))))
+    return rows
+
+
+def check_model(stdout, rows):
+    """'ok' if the assignment in quennar's output satisfies every row with
+    integer values, else what is wrong."""
+    model = {}
+    if "Assignment:" in stdout:
+        for line in stdout.split("Assignment:", 1)[1].splitlines():
+            m = re.match(r"^(\w+) = (-?\d+(?:\.\d+)?)$", line.strip())
+            if m:
+                model[m.group(1)] = Fraction(m.group(2))
+    for terms, op, bound in rows:
+        for _, v in terms:
+            if v not in model:
+                return "no value for " + v
+            if model[v].denominator != 1:
+                return "%s = %s is not an integer" % (v, model[v])
+        value = sum(c * model[v] for c, v in terms)
+        if not HOLDS[op](value, bound):
+            return "row broken: %s %s %d" % (" + ".join("%d * %s" % t for t in terms), op, bound)
+    return "ok"
+
+
+def outcome(code, timed_out, out, err, rows, expect):
+    if timed_out:
+        return "timeout"
+    verdict = None
+    if re.search(r"^Result = 1$", out, re.M):
+        verdict = "sat"
+    elif re.search(r"^Result = 0$", out, re.M):
+        verdict = "unsat"
+    if verdict is not None and code == 0:
+        wrong = " (WRONG)" if expect and verdict != expect else ""
+        if verdict == "unsat":
+            return "unsat" + wrong
+        if rows is None:
+            return "sat, not checked" + wrong
+        why = check_model(out, rows)
+        return ("sat, model checked" if why == "ok" else "sat, MODEL WRONG: " + why) + wrong
+    if code < 0:
+        try:
+            return "signal " + signal.Signals(-code).name
+        except ValueError:
+            return "signal %d" % -code
+    last = err.rstrip("\n").rsplit("\n", 1)[-1] if err.strip() else ""
+    if code == 1 and last == "quennar: Out of Memory":
+        return "Out of Memory"
+    return "exit %d: %s" % (code, last[:100])
+
+
+def limiter(kb):
+    def apply():
+        resource.setrlimit(resource.RLIMIT_AS, (kb * 1024, kb * 1024))
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    return apply
+
+
+def start(cmd, kb, tmp):
+    out = tempfile.TemporaryFile(dir=tmp)
+    err = tempfile.TemporaryFile(dir=tmp)
+    p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                         start_new_session=True, preexec_fn=limiter(kb))
+    return {"kb": kb, "p": p, "out": out, "err": err, "t0": time.monotonic(), "timed_out": False}
+
+
+def finish(run, rows, expect):
+    texts = []
+    for f in (run["out"], run["err"]):
+        f.seek(0)
+        texts.append(f.read().decode("utf-8", "replace"))
+        f.close()
+    out, err = texts
+    allocs = sum(1 for l in err.splitlines() if l.startswith("alloc of "))
+    leaked = sum(1 for l in out.splitlines() if "alloc of" in l)
+    return {"kb": run["kb"], "secs": run["secs"], "allocs": allocs, "leaked": leaked,
+            "outcome": outcome(run["p"].returncode, run["timed_out"], out, err, rows, expect)}
+
+
+def sweep(cmd, limits, timeout, jobs, rows, expect, tmp):
+    """Runs cmd under every limit, at most `jobs` at a time; yields results in
+    the order of the limits."""
+    limits, pending, running, done = list(limits), list(limits), [], {}
+    while pending or running:
+        while pending and len(running) < jobs:
+            kb = pending.pop(0)
+            try:
+                running.append(start(cmd, kb, tmp))
+            except OSError as e:
+                done[kb] = {"kb": kb, "secs": 0.0, "allocs": 0, "leaked": 0,
+                            "outcome": "cannot run: %s" % e.strerror}
+        time.sleep(0.05)
+        for run in list(running):
+            p = run["p"]
+            if p.poll() is None and time.monotonic() - run["t0"] > timeout:
+                run["timed_out"] = True
+                try:
+                    os.killpg(p.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                p.wait()
+            if p.returncode is not None:
+                run["secs"] = time.monotonic() - run["t0"]
+                running.remove(run)
+                done[run["kb"]] = finish(run, rows, expect)
+        while limits and limits[0] in done:
+            yield done.pop(limits.pop(0))
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                epilog=__doc__.split("\n\n", 2)[2],
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--from-kb", type=int, default=16384, help="lowest limit in KB (default 16384)")
+    p.add_argument("--to-kb", type=int, default=30720, help="highest limit in KB (default 30720)")
+    p.add_argument("--step-kb", type=int, default=512, help="step between limits in KB (default 512)")
+    p.add_argument("--timeout", type=float, default=60, help="seconds per run (default 60)")
+    p.add_argument("--jobs", type=int, default=1, help="runs at a time (default 1)")
+    p.add_argument("--expect", choices=("sat", "unsat"),
+                   help="the right verdict (default: sat for a gen_knapsack.py file)")
+    p.add_argument("command", nargs=argparse.REMAINDER,
+                   help="-- then the quennar command; its last argument is the formula file")
+    args = p.parse_args()
+    cmd = args.command[1:] if args.command[:1] == ["--"] else args.command
+    if not cmd:
+        p.error("no command given")
+    if args.step_kb < 1 or args.jobs < 1 or args.from_kb < 1 or args.to_kb < args.from_kb:
+        p.error("need 1 <= --from-kb <= --to-kb, --step-kb >= 1, --jobs >= 1")
+    expect = args.expect
+    if expect is None:
+        try:
+            with open(cmd[-1], encoding="ascii", errors="replace") as f:
+                if f.readline().startswith("# gen_knapsack.py"):
+                    expect = "sat"
+        except OSError:
+            pass
+    rows = read_rows(cmd[-1])
+    limits = list(range(args.from_kb, args.to_kb + 1, args.step_kb))
+    print("# %s under %d limits, %d KB to %d KB, %g s each; expected: %s; model check: %s"
+          % (" ".join(cmd), len(limits), limits[0], limits[-1], args.timeout,
+             expect or "not known", "%d rows" % len(rows) if rows is not None else "none"))
+    print("%9s %7s %9s  %s" % ("limit KB", "secs", "alloc of", "outcome"))
+    tally = {}
+    with tempfile.TemporaryDirectory() as tmp:
+        for r in sweep(cmd, limits, args.timeout, args.jobs, rows, expect, tmp):
+            flag = "  STDOUT HOLDS %d 'alloc of' LINES" % r["leaked"] if r["leaked"] else ""
+            print("%9d %7.1f %9d  %s%s" % (r["kb"], r["secs"], r["allocs"], r["outcome"], flag),
+                  flush=True)
+            key = r["outcome"].split(":")[0] if r["outcome"].startswith("sat, MODEL") else r["outcome"]
+            tally.setdefault(key, []).append(r)
+    print("# tally over %d runs:" % len(limits))
+    for key, rs in sorted(tally.items(), key=lambda kv: -len(kv[1])):
+        a = [r["allocs"] for r in rs]
+        kb = [r["kb"] for r in rs]
+        print("%4d  limits %5d-%5d KB, 'alloc of' lines %4d-%4d: %s"
+              % (len(rs), min(kb), max(kb), min(a), max(a), key))
+    leaked = sum(1 for rs in tally.values() for r in rs if r["leaked"])
+    print("# runs with 'alloc of' lines on standard output: %d" % leaked)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
