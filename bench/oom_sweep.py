@@ -31,7 +31,9 @@ standard output holds such a line (standard output should carry quennar's
 own output only).
 
 It prints one line per limit, then the tally: per outcome, the number of
-runs, the limits they ran under and the range of "alloc of" lines.
+runs, the limits they ran under and the range of "alloc of" lines. The exit
+status is 1 when a verdict or a model was wrong or standard output held an
+"alloc of" line, else 0.
 """
 import argparse
 import os
@@ -234,7 +236,10 @@ def main():
               % (len(rs), min(kb), max(kb), min(a), max(a), key))
     leaked = sum(1 for rs in tally.values() for r in rs if r["leaked"])
     print("# runs with 'alloc of' lines on standard output: %d" % leaked)
-    return 0
+    wrong = sum(len(rs) for key, rs in tally.items() if "WRONG" in key)
+    if wrong:
+        print("# runs with a wrong verdict or model: %d" % wrong)
+    return 1 if wrong or leaked else 0
 
 
 if __name__ == "__main__":
