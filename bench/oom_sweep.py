@@ -42,9 +42,13 @@ import resource
 import signal
 import subprocess
 import sys
-import tempfile
 import time
+from concurrent.futures import ThreadPoolExecutor
 from fractions import Fraction
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(REPO, "tests", "support"))
+import qn_runner  # noqa: E402
 
 TERM = re.compile(r"^\s*(\d+)\s*\*\s*(\w+)\s*$")
 ATOM = re.compile(r"^(.*?)\s*(<=|>=|<|>|=)\s*(-?\d+)\s*$")
@@ -136,55 +140,30 @@ def limiter(kb):
     return apply
 
 
-def start(cmd, kb, tmp):
-    out = tempfile.TemporaryFile(dir=tmp)
-    err = tempfile.TemporaryFile(dir=tmp)
-    p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                         start_new_session=True, preexec_fn=limiter(kb))
-    return {"kb": kb, "p": p, "out": out, "err": err, "t0": time.monotonic(), "timed_out": False}
-
-
-def finish(run, rows, expect):
-    texts = []
-    for f in (run["out"], run["err"]):
-        f.seek(0)
-        texts.append(f.read().decode("utf-8", "replace"))
-        f.close()
-    out, err = texts
+def run_one(cmd, kb, timeout, rows, expect):
+    """One run under the limit `kb`, in a process group of its own that is
+    killed at the time limit (the shared runner of the tests)."""
+    t0 = time.monotonic()
+    try:
+        r = qn_runner.run(cmd, timeout, grace=None, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, preexec_fn=limiter(kb))
+    except OSError as e:
+        return {"kb": kb, "secs": 0.0, "allocs": 0, "leaked": 0,
+                "outcome": "cannot run: %s" % e.strerror}
+    secs = time.monotonic() - t0
+    out = r.stdout.decode("utf-8", "replace")
+    err = r.stderr.decode("utf-8", "replace")
     allocs = sum(1 for l in err.splitlines() if l.startswith("alloc of "))
     leaked = sum(1 for l in out.splitlines() if "alloc of" in l)
-    return {"kb": run["kb"], "secs": run["secs"], "allocs": allocs, "leaked": leaked,
-            "outcome": outcome(run["p"].returncode, run["timed_out"], out, err, rows, expect)}
+    return {"kb": kb, "secs": secs, "allocs": allocs, "leaked": leaked,
+            "outcome": outcome(r.returncode, r.returncode is None, out, err, rows, expect)}
 
 
-def sweep(cmd, limits, timeout, jobs, rows, expect, tmp):
+def sweep(cmd, limits, timeout, jobs, rows, expect):
     """Runs cmd under every limit, at most `jobs` at a time; yields results in
     the order of the limits."""
-    limits, pending, running, done = list(limits), list(limits), [], {}
-    while pending or running:
-        while pending and len(running) < jobs:
-            kb = pending.pop(0)
-            try:
-                running.append(start(cmd, kb, tmp))
-            except OSError as e:
-                done[kb] = {"kb": kb, "secs": 0.0, "allocs": 0, "leaked": 0,
-                            "outcome": "cannot run: %s" % e.strerror}
-        time.sleep(0.05)
-        for run in list(running):
-            p = run["p"]
-            if p.poll() is None and time.monotonic() - run["t0"] > timeout:
-                run["timed_out"] = True
-                try:
-                    os.killpg(p.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                p.wait()
-            if p.returncode is not None:
-                run["secs"] = time.monotonic() - run["t0"]
-                running.remove(run)
-                done[run["kb"]] = finish(run, rows, expect)
-        while limits and limits[0] in done:
-            yield done.pop(limits.pop(0))
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        yield from pool.map(lambda kb: run_one(cmd, kb, timeout, rows, expect), limits)
 
 
 def main():
@@ -221,13 +200,12 @@ def main():
              expect or "not known", "%d rows" % len(rows) if rows is not None else "none"))
     print("%9s %7s %9s  %s" % ("limit KB", "secs", "alloc of", "outcome"))
     tally = {}
-    with tempfile.TemporaryDirectory() as tmp:
-        for r in sweep(cmd, limits, args.timeout, args.jobs, rows, expect, tmp):
-            flag = "  STDOUT HOLDS %d 'alloc of' LINES" % r["leaked"] if r["leaked"] else ""
-            print("%9d %7.1f %9d  %s%s" % (r["kb"], r["secs"], r["allocs"], r["outcome"], flag),
-                  flush=True)
-            key = r["outcome"].split(":")[0] if r["outcome"].startswith("sat, MODEL") else r["outcome"]
-            tally.setdefault(key, []).append(r)
+    for r in sweep(cmd, limits, args.timeout, args.jobs, rows, expect):
+        flag = "  STDOUT HOLDS %d 'alloc of' LINES" % r["leaked"] if r["leaked"] else ""
+        print("%9d %7.1f %9d  %s%s" % (r["kb"], r["secs"], r["allocs"], r["outcome"], flag),
+              flush=True)
+        key = r["outcome"].split(":")[0] if r["outcome"].startswith("sat, MODEL") else r["outcome"]
+        tally.setdefault(key, []).append(r)
     print("# tally over %d runs:" % len(limits))
     for key, rs in sorted(tally.items(), key=lambda kv: -len(kv[1])):
         a = [r["allocs"] for r in rs]

@@ -76,31 +76,24 @@ TEST_F(MsgTest, ALostWriteIsReportedWhateverEndsTheRun) {
          255, "mathsolver error: x\n"},
     };
     const std::string lost = "quennar: Error writing the output\nquennar: No space left on device\n";
+    enum Before { nothing_written, written, flush_failed };
+    const char *before_names[] = {"nothing written", "written", "after a failed flush"};
     for (const Case &c : cases) {
-        for (bool flushed_before : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (flushed_before ? ", after a failed flush" : ""));
+        for (Before before : {nothing_written, written, flush_failed}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + before_names[before]);
             ChildResult r = run_fatal_in_child([&] {
                 msg_program = "quennar";
                 std::FILE *full = std::fopen("/dev/full", "w");
                 if (!full) _exit(99);
                 msg_set_streams(full, stderr);
-                std::fputs("trace line\n", msg_out);
-                if (flushed_before) msg_flush(msg_out);
+                if (before != nothing_written) std::fputs("trace line\n", msg_out);
+                if (before == flush_failed) msg_flush(msg_out);
                 c.end();
             });
-            EXPECT_EQ(r.exit_code, 1);
-            EXPECT_EQ(r.err, c.err + lost);
+            // Nothing written: the ending's own status and message only.
+            EXPECT_EQ(r.exit_code, before == nothing_written ? c.code : 1);
+            EXPECT_EQ(r.err, before == nothing_written ? c.err : c.err + lost);
         }
-        // Nothing written: the ending's own status and message only.
-        ChildResult quiet = run_fatal_in_child([&] {
-            msg_program = "quennar";
-            std::FILE *full = std::fopen("/dev/full", "w");
-            if (!full) _exit(99);
-            msg_set_streams(full, stderr);
-            c.end();
-        });
-        EXPECT_EQ(quiet.exit_code, c.code) << c.what;
-        EXPECT_EQ(quiet.err, c.err) << c.what;
     }
 }
 
