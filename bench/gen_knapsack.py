@@ -5,7 +5,7 @@ non-negative integers, written in quennar's input language and in SMT-LIB 2
 
 usage: bench/gen_knapsack.py --vars N --rows M [--shape mixed|le] [--seed S]
                              [--per-row K] [--max-coef C] [--max-value P]
-                             [--slack D] -o OUT
+                             [--slack D] [--bounds first|last] -o OUT
 
 writes OUT.qn and OUT.smt2 (the folder of OUT must exist). The same
 arguments always give the same files.
@@ -18,7 +18,11 @@ Every row picks K distinct variables (5 by default) and a coefficient from
          satisfies every row, so the formula is satisfiable.
   le     every row is `<=`, its bound from 1 to K * C * P / 2, so all zeros
          satisfy it.
-Every variable is bound below by 0.
+Every variable is bound below by 0, each by an atom `xI >= 0` of its own:
+--bounds first (the default) writes these atoms before the rows, --bounds
+last after them, in both files alike; the formula is the same either way,
+only the order of its atoms differs. The first line of each file is a
+comment with the arguments (--bounds only when it is last).
 """
 import argparse
 import random
@@ -53,10 +57,12 @@ def write_qn(path, args, rows):
     with open(path, "w", encoding="ascii") as f:
         f.write("# gen_knapsack.py %s\n" % describe(args))
         f.write("VAR %s : INTEGER\n" % ", ".join(name(v) for v in range(args.vars)))
-        atoms = ["%s >= 0" % name(v) for v in range(args.vars)]
+        bounds = ["%s >= 0" % name(v) for v in range(args.vars)]
+        atoms = []
         for terms, op, bound in rows:
             lhs = " + ".join("%d * %s" % (c, name(v)) for c, v in terms)
             atoms.append("%s %s %d" % (lhs, op, bound))
+        atoms = bounds + atoms if args.bounds == "first" else atoms + bounds
         f.write("FORMULA\n  ")
         f.write("\n& ".join(atoms))
         f.write("\n")
@@ -70,19 +76,23 @@ def write_smt2(path, args, rows):
         f.write("(set-info :status sat)\n")
         for v in range(args.vars):
             f.write("(declare-fun %s () Int)\n" % name(v))
-        for v in range(args.vars):
-            f.write("(assert (>= %s 0))\n" % name(v))
+        bounds = ["(assert (>= %s 0))\n" % name(v) for v in range(args.vars)]
+        asserts = []
         for terms, op, bound in rows:
             lhs = " ".join("(* %d %s)" % (c, name(v)) for c, v in terms)
-            f.write("(assert (%s (+ %s) %d))\n" % (op, lhs, bound))
+            asserts.append("(assert (%s (+ %s) %d))\n" % (op, lhs, bound))
+        f.write("".join(bounds + asserts if args.bounds == "first" else asserts + bounds))
         f.write("(check-sat)\n(exit)\n")
 
 
 def describe(args):
+    # --bounds first is left out, so that these files read as they did
+    # before the option was there.
     return ("--vars %d --rows %d --shape %s --seed %d --per-row %d --max-coef %d "
-            "--max-value %d --slack %d" % (args.vars, args.rows, args.shape, args.seed,
-                                           args.per_row, args.max_coef, args.max_value,
-                                           args.slack))
+            "--max-value %d --slack %d%s" % (args.vars, args.rows, args.shape, args.seed,
+                                             args.per_row, args.max_coef, args.max_value,
+                                             args.slack,
+                                             " --bounds last" if args.bounds == "last" else ""))
 
 
 def main():
@@ -98,6 +108,8 @@ def main():
                    help="largest value of the planted point (default 10)")
     p.add_argument("--slack", type=int, default=3,
                    help="mixed: largest distance of a bound from the planted point's value (default 3)")
+    p.add_argument("--bounds", choices=("first", "last"), default="first",
+                   help="the atoms xI >= 0 before the rows (first, default) or after them")
     p.add_argument("-o", "--out", required=True, help="writes OUT.qn and OUT.smt2")
     args = p.parse_args()
     if args.vars < 1 or args.rows < 0 or args.max_coef < 1 or args.max_value < 0 or args.slack < 0:

@@ -11,9 +11,11 @@ sets it; by default 16384 KB to 30720 KB in steps of 512 KB, 29 limits), no
 core file, and a wall-time limit (60 s), past which its whole process group
 is killed. A run ends in one of these ways:
 
-  sat, model checked   "Result = 1", and the printed assignment satisfies
-                       every row of FILE with integer values
-  sat, MODEL WRONG     "Result = 1" with an assignment that breaks a row
+  sat, model checked   "Result = 1", and the printed assignment has a line
+                       for every variable of FILE and satisfies every row of
+                       FILE with integer values (bench/qn_rows.py)
+  sat, MODEL WRONG     "Result = 1" with an assignment that breaks a row, or
+                       leaves out a variable or the value of one in a row
   sat, not checked     "Result = 1" on a FILE whose rows this script cannot
                        read (it reads conjunctions of linear rows with integer
                        coefficients, as bench/gen_knapsack.py writes them)
@@ -32,8 +34,8 @@ own output only).
 
 It prints one line per limit, then the tally: per outcome, the number of
 runs, the limits they ran under and the range of "alloc of" lines. The exit
-status is 1 when a verdict or a model was wrong or standard output held an
-"alloc of" line, else 0.
+status is 1 when a verdict or a model was wrong, a run could not be started
+(no such command, say) or standard output held an "alloc of" line, else 0.
 """
 import argparse
 import os
@@ -44,69 +46,13 @@ import subprocess
 import sys
 import time
 from concurrent.futures import ThreadPoolExecutor
-from fractions import Fraction
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "support"))
 import qn_runner  # noqa: E402
+from qn_rows import check_model, read_formula  # noqa: E402
 
-TERM = re.compile(r"^\s*(\d+)\s*\*\s*(\w+)\s*$")
-ATOM = re.compile(r"^(.*?)\s*(<=|>=|<|>|=)\s*(-?\d+)\s*$")
-HOLDS = {"<=": lambda a, b: a <= b, ">=": lambda a, b: a >= b,
-         "<": lambda a, b: a < b, ">": lambda a, b: a > b, "=": lambda a, b: a == b}
-
-
-def read_rows(path):
-    """The rows of a conjunction of linear rows as gen_knapsack.py writes it:
-    ([(coef, var)], op, bound) for each, or None if FILE is not of that form."""
-    try:
-        with open(path, encoding="ascii") as f:
-            text = f.read()
-    except (OSError, UnicodeDecodeError):
-        return None
-    lines = [l for l in text.splitlines() if not l.startswith("#")]
-    body = "\n".join(lines)
-    m = re.match(r"\s*VAR\s+([\w,\s]+?)\s*:\s*INTEGER\s+FORMULA\s+(.*)$", body, re.S)
-    if not m:
-        return None
-    rows = []
-    for atom in m.group(2).split("&"):
-        a = ATOM.match(atom.strip())
-        if not a:
-            return None
-        terms = []
-        for t in a.group(1).split("+"):
-            t = t.strip()
-            tm = TERM.match(t) or (re.match(r"^(\w+)$", t) and TERM.match("1 * " + t))
-            if not tm:
-                return None
-            terms.append((int(tm.group(1)), tm.group(2)))
-        rows.append((terms, a.group(2), int(a.group(3))))
-    return rows
-
-
-def check_model(stdout, rows):
-    """'ok' if the assignment in quennar's output satisfies every row with
-    integer values, else what is wrong."""
-    model = {}
-    if "Assignment:" in stdout:
-        for line in stdout.split("Assignment:", 1)[1].splitlines():
-            m = re.match(r"^(\w+) = (-?\d+(?:\.\d+)?)$", line.strip())
-            if m:
-                model[m.group(1)] = Fraction(m.group(2))
-    for terms, op, bound in rows:
-        for _, v in terms:
-            if v not in model:
-                return "no value for " + v
-            if model[v].denominator != 1:
-                return "%s = %s is not an integer" % (v, model[v])
-        value = sum(c * model[v] for c, v in terms)
-        if not HOLDS[op](value, bound):
-            return "row broken: %s %s %d" % (" + ".join("%d * %s" % t for t in terms), op, bound)
-    return "ok"
-
-
-def outcome(code, timed_out, out, err, rows, expect):
+def outcome(code, timed_out, out, err, formula, expect):
     if timed_out:
         return "timeout"
     verdict = None
@@ -118,9 +64,9 @@ def outcome(code, timed_out, out, err, rows, expect):
         wrong = " (WRONG)" if expect and verdict != expect else ""
         if verdict == "unsat":
             return "unsat" + wrong
-        if rows is None:
+        if formula is None:
             return "sat, not checked" + wrong
-        why = check_model(out, rows)
+        why = check_model(out, formula)
         return ("sat, model checked" if why == "ok" else "sat, MODEL WRONG: " + why) + wrong
     if code < 0:
         try:
@@ -140,7 +86,7 @@ def limiter(kb):
     return apply
 
 
-def run_one(cmd, kb, timeout, rows, expect):
+def run_one(cmd, kb, timeout, formula, expect):
     """One run under the limit `kb`, in a process group of its own that is
     killed at the time limit (the shared runner of the tests)."""
     t0 = time.monotonic()
@@ -156,14 +102,14 @@ def run_one(cmd, kb, timeout, rows, expect):
     allocs = sum(1 for l in err.splitlines() if l.startswith("alloc of "))
     leaked = sum(1 for l in out.splitlines() if "alloc of" in l)
     return {"kb": kb, "secs": secs, "allocs": allocs, "leaked": leaked,
-            "outcome": outcome(r.returncode, r.returncode is None, out, err, rows, expect)}
+            "outcome": outcome(r.returncode, r.returncode is None, out, err, formula, expect)}
 
 
-def sweep(cmd, limits, timeout, jobs, rows, expect):
+def sweep(cmd, limits, timeout, jobs, formula, expect):
     """Runs cmd under every limit, at most `jobs` at a time; yields results in
     the order of the limits."""
     with ThreadPoolExecutor(max_workers=jobs) as pool:
-        yield from pool.map(lambda kb: run_one(cmd, kb, timeout, rows, expect), limits)
+        yield from pool.map(lambda kb: run_one(cmd, kb, timeout, formula, expect), limits)
 
 
 def main():
@@ -193,14 +139,15 @@ def main():
                     expect = "sat"
         except OSError:
             pass
-    rows = read_rows(cmd[-1])
+    formula = read_formula(cmd[-1])
     limits = list(range(args.from_kb, args.to_kb + 1, args.step_kb))
     print("# %s under %d limits, %d KB to %d KB, %g s each; expected: %s; model check: %s"
           % (" ".join(cmd), len(limits), limits[0], limits[-1], args.timeout,
-             expect or "not known", "%d rows" % len(rows) if rows is not None else "none"))
+             expect or "not known",
+             "%d rows" % len(formula.rows) if formula is not None else "none"))
     print("%9s %7s %9s  %s" % ("limit KB", "secs", "alloc of", "outcome"))
     tally = {}
-    for r in sweep(cmd, limits, args.timeout, args.jobs, rows, expect):
+    for r in sweep(cmd, limits, args.timeout, args.jobs, formula, expect):
         flag = "  STDOUT HOLDS %d 'alloc of' LINES" % r["leaked"] if r["leaked"] else ""
         print("%9d %7.1f %9d  %s%s" % (r["kb"], r["secs"], r["allocs"], r["outcome"], flag),
               flush=True)
@@ -217,7 +164,10 @@ def main():
     wrong = sum(len(rs) for key, rs in tally.items() if "WRONG" in key)
     if wrong:
         print("# runs with a wrong verdict or model: %d" % wrong)
-    return 1 if wrong or leaked else 0
+    not_started = sum(len(rs) for key, rs in tally.items() if key.startswith("cannot run"))
+    if not_started:
+        print("# runs that could not be started: %d" % not_started)
+    return 1 if wrong or leaked or not_started else 0
 
 
 if __name__ == "__main__":
