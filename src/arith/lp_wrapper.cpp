@@ -42,9 +42,19 @@ static void lpw_trace(const LpWrapper *w, const char *fmt, ...) {
 // failure, accuracy error, degeneracy, ...) is not such a failure; it makes
 // the check undecided.
 [[noreturn]] static void lpw_numerical_failure() {
+    msg_begin_fatal();
     std::fputs("Numerical failure in lpsolve. Aborting.", msg_err);
     msg_exit(QN_EXIT_ABORT);
 }
+
+// lp_solve may crash where it cannot allocate (SIGSEGV under a memory
+// limit), and a crash loses what stdio still buffers. So standard output is
+// flushed before every call that makes, copies, changes, solves or frees a
+// model (not before those that only read a count or set one field, which
+// allocate nothing): what was printed reaches its file first,
+// and a failed write is known to the crash report (msg_install_crash_report).
+// On an empty buffer the flush costs next to nothing.
+static void lpw_before_library_call() { msg_flush(msg_out); }
 
 // ---------------------------------------------------------------------------
 // Translation
@@ -153,6 +163,7 @@ static lprec *lpw_configure(lprec *lp) {
 
 static lprec *lpw_new_model(int columns) {
     lprec *lp;
+    lpw_before_library_call();
     {
         LibraryStdoutOnErrorStream on_err;
         lp = make_lp(0, columns);
@@ -162,6 +173,7 @@ static lprec *lpw_new_model(int columns) {
 
 static lprec *lpw_copy_model(lprec *model) {
     lprec *lp;
+    lpw_before_library_call();
     {
         LibraryStdoutOnErrorStream on_err;
         lp = copy_lp(model);
@@ -181,6 +193,7 @@ static void lpw_make_model(LpWrapper *w) {
 
 static void lpw_rebuild_if_stale(LpWrapper *w) {
     if (!w->model_stale) return;
+    lpw_before_library_call();
     delete_lp(w->model);
     lpw_make_model(w);
 }
@@ -193,6 +206,7 @@ static void lpw_add_row(LpWrapper *w, const LpRowForm &f, int type, double rhs, 
     static int no_column = 1;
     REAL *values = f.values.empty() ? &no_value : const_cast<REAL *>(f.values.data());
     int *columns = f.columns.empty() ? &no_column : const_cast<int *>(f.columns.data());
+    lpw_before_library_call();
     if (!add_constraintex(w->model, (int)f.columns.size(), values, columns, type, rhs)) lpw_out_of_memory();
     if (inexact) w->shifted.push_back(LpShiftedRow{get_Nrows(w->model), exact_rhs});
 }
@@ -200,6 +214,7 @@ static void lpw_add_row(LpWrapper *w, const LpRowForm &f, int type, double rhs, 
 // Removes the model's last row, a disequality half.
 static void lpw_delete_last_row(LpWrapper *w) {
     int last = get_Nrows(w->model);
+    lpw_before_library_call();
     if (!del_constraint(w->model, last)) lpw_numerical_failure();
     if (!w->shifted.empty() && w->shifted.back().model_row == last) w->shifted.pop_back();
     w->diseq_rows_removed++;
@@ -220,6 +235,7 @@ static void lpw_move_pending_rows(LpWrapper *w) {
         int r = w->stack[w->in_model];
         const LpRowForm &f = t->rows[r];
         while (f.length > get_Ncolumns(w->model)) {
+            lpw_before_library_call();
             if (!add_columnex(w->model, 0, nullptr, nullptr)) lpw_out_of_memory();
             int column = get_Ncolumns(w->model);
             set_unbounded(w->model, column);
@@ -241,6 +257,7 @@ static void lpw_mark_integer_columns(LpWrapper *w) {
     w->integer_columns = 0;
     for (int i = 1; i <= columns; i++) {
         if (!msx_is_integer_variable(w->translation->store, i)) continue;
+        lpw_before_library_call();
         set_int(w->model, i, TRUE);
         w->integer_columns++;
         lpw_trace(w, "LP: Marking x%i as integer\n", i);
@@ -279,6 +296,7 @@ static SolveOutcome lpw_solve_copy(LpWrapper *w, bool relaxed) {
     set_break_at_first(lp, TRUE);
     NodeBudget budget;
     put_abortfunc(lp, lpw_node_budget, &budget);
+    lpw_before_library_call();
     int status = solve(lp);
     if (status == NOMEMORY) lpw_out_of_memory();
     SolveOutcome outcome = SOLVE_UNKNOWN;
@@ -297,6 +315,7 @@ static SolveOutcome lpw_solve_copy(LpWrapper *w, bool relaxed) {
         outcome = w->integer_columns > 0 && get_max_level(lp) > depth_limit ? SOLVE_UNKNOWN : SOLVE_INFEASIBLE;
     }
     if (outcome == SOLVE_UNKNOWN) lpw_trace(w, "LP: lp_solve ended with status %i: undecided.\n", status);
+    lpw_before_library_call();
     delete_lp(lp);
     return outcome;
 }
@@ -427,7 +446,10 @@ LpWrapper *lpw_create(ConstraintStorage *store) {
 
 void lpw_destroy(LpWrapper *w) {
     if (!w) return;
-    if (w->model) delete_lp(w->model);
+    if (w->model) {
+        lpw_before_library_call();
+        delete_lp(w->model);
+    }
     delete w->translation;
     delete w;
 }

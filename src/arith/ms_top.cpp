@@ -345,7 +345,7 @@ void record_stacked_rows(MsTopLevel *top) {
 }  // namespace
 
 void ms_configuration_error(const char *message) {
-    msg_flush(msg_out);
+    msg_begin_fatal();
     std::fprintf(msg_err, "mathsolver error: %s\n", message);
     msg_exit(QN_EXIT_ABORT);
 }

@@ -80,6 +80,7 @@ static void oow_add_row(OmegaSet *set, const ConstraintStorage *store, int row) 
         omega_set_add(set, OMEGA_GE, form);
         break;
     default:
+        msg_begin_fatal();
         std::fputs("Unknown constraint type\n", msg_err);
         msg_exit(QN_EXIT_ABORT);
     }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "arith/ms_flags.h"
 #include "arith/ms_globals.h"
@@ -84,22 +85,22 @@ void drv_print_usage(const char *argv0) {
 
 // Writes the message, then the usage text, and ends the process with status 1.
 [[noreturn]] static void usage_error(const char *argv0, const char *message) {
+    msg_begin_fatal();
     std::fputs(message, stderr);
     drv_print_usage(argv0);
     msg_exit(QN_EXIT_USAGE);
 }
 
-// The value of "-bliwi=%u" and its siblings: at most 15.
-static int checked_boost(const char *argv0, unsigned n, const char *too_large) {
-    if (n > 15) usage_error(argv0, too_large);
-    return (int)n;
-}
-
-// Reads "<prefix>%u" as sscanf would match it (blanks, an optional sign,
-// at least one digit; anything after the digits ignored), but keeps the
-// value exact instead of wrapping it into an unsigned int: *value is the
-// number, or beyond the int range (either side) when it is.
-static bool scan_limit(const char *a, const char *prefix, long long *value) {
+// The numeric options "<name>=%u": "-bliwi=", "-ibliwi=", "-tliwi=" (0 to
+// 15), "-cw_nodes=" and "-cw_depth=" (0 to INT_MAX, as the integer handler
+// takes its limits as ints). Matches `a` as sscanf matches "<prefix>%u":
+// optional blanks, an optional sign, at least one digit, anything after the
+// digits ignored; returns false when `a` does not match. The value is kept
+// exact instead of being wrapped into an unsigned int as sscanf would
+// (4294967296 is not 0, -1 is not 4294967295): one that is negative or above
+// `max` ends the run with "too large value for the option <name>" and the
+// usage text.
+static bool scan_option_value(const char *argv0, const char *a, const char *prefix, int max, int *value) {
     std::size_t n = std::strlen(prefix);
     if (std::strncmp(a, prefix, n) != 0) return false;
     const char *p = a + n;
@@ -109,16 +110,13 @@ static bool scan_limit(const char *a, const char *prefix, long long *value) {
     if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
     long long v = 0;
     for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
-        if (v <= INT_MAX) v = v * 10 + (*p - '0');  // stops growing once out of range
-    *value = negative ? -v : v;
+        if (v <= max) v = v * 10 + (*p - '0');  // stops growing once out of range
+    if ((negative && v != 0) || v > max) {
+        // The option's name is the prefix without its "=".
+        usage_error(argv0, ("too large value for the option " + std::string(prefix, n - 1) + "\n").c_str());
+    }
+    *value = static_cast<int>(v);
     return true;
-}
-
-// The value of "-cw_nodes=%u" and "-cw_depth=%u": the integer handler takes
-// its limits as ints, so a value outside 0..INT_MAX is refused.
-static unsigned checked_limit(const char *argv0, long long n, const char *too_large) {
-    if (n < 0 || n > INT_MAX) usage_error(argv0, too_large);
-    return static_cast<unsigned>(n);
 }
 
 void drv_parse_options(int argc, char **argv, solver_options *options) {
@@ -127,20 +125,19 @@ void drv_parse_options(int argc, char **argv, solver_options *options) {
     const char *argv0 = argc > 0 ? argv[0] : "quennar";
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
-        unsigned n;
-        long long limit;
+        int n;
         if (std::strcmp(a, "-remove_all_UIFs") == 0) {
             drv_theory_mixing_only = 0;
         } else if (std::strcmp(a, "-cw_enable_fast_ne") == 0) {
             options->ms_flags |= MS_CW_FAST_NE;
         } else if (std::strcmp(a, "-NO") == 0) {
             options->solver_mode = 1;
-        } else if (std::sscanf(a, "-bliwi=%u", &n) == 1) {
-            bliwi = checked_boost(argv0, n, "too large value for the option -bliwi\n");
-        } else if (std::sscanf(a, "-ibliwi=%u", &n) == 1) {
-            ibliwi = checked_boost(argv0, n, "too large value for the option -ibliwi\n");
-        } else if (std::sscanf(a, "-tliwi=%u", &n) == 1) {
-            tliwi = checked_boost(argv0, n, "too large value for the option -tliwi\n");
+        } else if (scan_option_value(argv0, a, "-bliwi=", 15, &n)) {
+            bliwi = n;
+        } else if (scan_option_value(argv0, a, "-ibliwi=", 15, &n)) {
+            ibliwi = n;
+        } else if (scan_option_value(argv0, a, "-tliwi=", 15, &n)) {
+            tliwi = n;
         } else if (std::strcmp(a, "-pp_static_learning") == 0) {
             pp_static_learning = 1;
         } else if (std::strcmp(a, "-no_static_learning") == 0) {
@@ -196,10 +193,10 @@ void drv_parse_options(int argc, char **argv, solver_options *options) {
             cw_diseq_int = 1;
         } else if (std::strcmp(a, "-cw_diseq_ep") == 0) {
             options->ms_flags |= MS_CW_DISEQ_EP;
-        } else if (scan_limit(a, "-cw_nodes=", &limit)) {
-            cw_nodes = checked_limit(argv0, limit, "too large value for the option -cw_nodes\n");
-        } else if (scan_limit(a, "-cw_depth=", &limit)) {
-            cw_depth = checked_limit(argv0, limit, "too large value for the option -cw_depth\n");
+        } else if (scan_option_value(argv0, a, "-cw_nodes=", INT_MAX, &n)) {
+            cw_nodes = static_cast<unsigned>(n);
+        } else if (scan_option_value(argv0, a, "-cw_depth=", INT_MAX, &n)) {
+            cw_depth = static_cast<unsigned>(n);
         } else if (std::strcmp(a, "-volatile_tcs") == 0) {
             options->keep_theory_conflicts = 0;
         } else if (std::strcmp(a, "-validate_tcs") == 0) {
@@ -218,11 +215,13 @@ void drv_parse_options(int argc, char **argv, solver_options *options) {
         } else if (std::strncmp(a, "-output_level=", 14) == 0) {
             output_level = (unsigned)std::strtol(a + 14, nullptr, 10);
         } else if (a[0] == '-') {
+            msg_begin_fatal();
             std::fprintf(stderr, "unknown command line argument `%s'\n", a);
             usage_error(argv0, "");
         } else if (!file_given) {
             drv_input = std::fopen(a, "r");
             if (!drv_input) {
+                msg_begin_fatal();
                 std::fprintf(stderr, "cannot open `%s' for input\n", a);
                 msg_exit(QN_EXIT_USAGE);
             }

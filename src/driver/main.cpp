@@ -72,6 +72,7 @@ void print_original_variables() {
 int main(int argc, char **argv) {
     msg_set_streams(stdout, stderr);
     msg_program = "quennar";
+    msg_install_crash_report();
 
     solver_options *options = solver_options_new();
     drv_parse_options(argc, argv, options);

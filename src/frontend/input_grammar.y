@@ -84,6 +84,7 @@ int read_modulo(const char *digits, unsigned m) {
 // with input_error_end.
 void input_error_begin(const PBP_LTYPE &where) {
     at(where);
+    msg_begin_fatal();
     pb_print_position(msg_err);
 }
 

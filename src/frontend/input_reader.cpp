@@ -24,6 +24,7 @@ namespace {
 // A positioned input error: "line %d, column %d: " at the recorded
 // position, the message (`before`, the name, `after`), then "Syntax error".
 [[noreturn]] void input_error(const char *before, const char *name, const char *after) {
+    msg_begin_fatal();
     pb_print_position(msg_err);
     std::fprintf(msg_err, "%s%s%s", before, name, after);
     msg_error(QN_EXIT_INPUT, "Syntax error");

@@ -570,7 +570,7 @@ void validate(Solver &s, const SatVec<Literal> &clause, int kind_index) {
     // Only an established "consistent" (1) disproves the clause; a solver that
     // could not decide (2) leaves it standing.
     if (IsConsistentComplete(ts, tmp) == 1) {
-        msg_flush(msg_out);
+        msg_begin_fatal();
         std::fputs("TL: static learning: not a conflict: ", msg_err);
         print_literal_set(s, msg_err, set);
         std::fputs("\n", msg_err);

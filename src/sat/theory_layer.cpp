@@ -128,7 +128,7 @@ void Solver::tl_start_solve() {
         for (int v = 0; v < num_vars(); ++v) {
             tb_term *t = tb_term_at(bank_, v + 1);
             if (t == nullptr || tb_is_propositional(bank_, t) || atom_owner_[v] >= 0) continue;
-            msg_flush(msg_out);
+            msg_begin_fatal();
             std::fputs("No theory solver is available for the atom ", msg_err);
             tb_print_term(msg_err, bank_->sig, t);
             std::fputs("\n", msg_err);
@@ -593,7 +593,7 @@ void Solver::tl_validate_conflict_set(int i, ts_conflict_set *set) {
     // Only an established answer disproves the set; an undecided one
     // (2) neither confirms nor refutes it.
     if (consistent == 1) {
-        msg_flush(msg_out);
+        msg_begin_fatal();
         std::fprintf(msg_err, "TL: Theory solver #%d (%s): The following assumed conflict set is consistent: ", i,
                      ts_name(theory_solvers_[i]));
         tl_print_literal_set(msg_err, set);

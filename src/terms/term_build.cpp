@@ -33,6 +33,7 @@ inline void order_by_id(tb_term *&a, tb_term *&b) {
 // ---- Type errors --------------------------------------------------------------
 
 void error_begin(const tb_bank *bank) {
+    msg_begin_fatal();
     if (bank->error_hook) bank->error_hook(msg_err);
 }
 

@@ -250,7 +250,7 @@ public:
             bool ok = linear ? c == TL_ATOM_LINEAR || (c == TL_ATOM_EUF_MATH && cls_.linear_atom(a))
                              : c == TL_ATOM_LINEAR || c == TL_ATOM_NONLINEAR || c == TL_ATOM_EUF_MATH;
             if (ok) continue;
-            msg_flush(msg_out);
+            msg_begin_fatal();
             std::fputs("Illegal mixing of theories in atoms:\n", msg_err);
             print_line(start);
             for (tb_term *b = a; b != start; b = reached_from_[id(b)]) print_line(b);
@@ -332,7 +332,7 @@ private:
     }
 
     [[noreturn]] void classification_failure(tb_term *a) {
-        msg_flush(msg_out);
+        msg_begin_fatal();
         std::fputs("Can't classify atom: ", msg_err);
         tb_print_term(msg_err, bank_->sig, a);
         std::fputs("\n", msg_err);

@@ -1,10 +1,13 @@
 #include "msg.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sys/resource.h>
+#include <unistd.h>
 
 FILE *msg_out = stdout;
 FILE *msg_err = stderr;
@@ -25,15 +28,46 @@ static int g_output_errno = 0;
 // does not report it again.
 static bool g_output_reported = false;
 
+// The system's description of the reason msg_finish_output would give now,
+// once a write to msg_out has failed; null while none has, and again once it
+// was reported. Read by the crash handler, so it is set here, outside any
+// signal, and the handler only reads the pointer (strerror's text of a known
+// error number stays put).
+static const char *volatile g_output_reason = nullptr;
+
 int msg_flush(FILE *stream) {
     errno = 0;
     int r = std::fflush(stream);
-    if (r != 0 && stream == msg_out && g_output_errno == 0) g_output_errno = errno != 0 ? errno : EIO;
+    if (stream != msg_out) return r;
+    if (r != 0 && g_output_errno == 0) g_output_errno = errno != 0 ? errno : EIO;
+    if ((r != 0 || std::ferror(stream)) && !g_output_reported)
+        g_output_reason = std::strerror(g_output_errno != 0 ? g_output_errno : EIO);
     return r;
+}
+
+// SIGPIPE is blocked between msg_begin_fatal and msg_exit; the mask from
+// before is put back by msg_exit.
+static bool g_pipe_held = false;
+static sigset_t g_mask_before_hold;
+
+void msg_begin_fatal() {
+    if (!g_pipe_held) {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        g_pipe_held = sigprocmask(SIG_BLOCK, &pipe, &g_mask_before_hold) == 0;
+    }
+    msg_flush(msg_out);
 }
 
 void msg_exit(int code) {
     msg_exit_code = code;
+    // A SIGPIPE raised by the flush before the message arrives now, after
+    // it, and ends the run as a write to a reader that has gone always does.
+    if (g_pipe_held) {
+        g_pipe_held = false;
+        sigprocmask(SIG_SETMASK, &g_mask_before_hold, nullptr);
+    }
     // Whatever ends the run, what it printed before must have reached its
     // reader: a lost write ends the run as a failed write (status 1), after
     // the run's own message. This comes first, since std::cout's flush
@@ -46,6 +80,7 @@ void msg_exit(int code) {
 }
 
 void msg_verror(int code, const char *fmt, va_list ap) {
+    msg_begin_fatal();
     std::fprintf(msg_err, "%s: ", msg_program);
     std::vfprintf(msg_err, fmt, ap);
     std::fputc('\n', msg_err);
@@ -59,12 +94,14 @@ void msg_error(int code, const char *fmt, ...) {
 }
 
 void msg_fatal(const char *message, int code) {
+    msg_begin_fatal();
     std::fprintf(msg_err, "%s: %s\n", msg_program, message);
     msg_exit(code);
 }
 
 void msg_syserror(const char *message, int code) {
     int saved = errno;
+    msg_begin_fatal();
     std::fprintf(msg_err, "%s: %s\n", msg_program, message);
     std::fflush(msg_err);
     errno = saved;
@@ -73,6 +110,7 @@ void msg_syserror(const char *message, int code) {
 }
 
 void msg_internal(const char *module, int line, const char *fmt, ...) {
+    msg_begin_fatal();
     std::fprintf(msg_err, "%s: %s:%d: ", msg_program, module, line);
     va_list ap;
     va_start(ap, fmt);
@@ -91,7 +129,85 @@ void msg_finish_output() {
     // the buffer failed, it is the failure of the buffer written here.
     errno = g_output_errno != 0 ? g_output_errno : EIO;
     g_output_reported = true;
+    g_output_reason = nullptr;  // reported here: a crash from now on does not repeat it
     msg_syserror("Error writing the output", QN_EXIT_USAGE);
+}
+
+// ---- The crash report -------------------------------------------------------
+
+// Writes the text with write(2) alone, as much of it as the descriptor takes.
+static void crash_write(const char *text) {
+    std::size_t n = 0;
+    while (text[n] != '\0') ++n;
+    while (n > 0) {
+        ssize_t w = write(STDERR_FILENO, text, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        text += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+// Only async-signal-safe calls: write, sigaction, raise. The signal is
+// blocked while the handler runs, so the raised one arrives on return, with
+// the default action, at the point of the fault.
+static void crash_handler(int sig) {
+    int saved = errno;
+    const char *reason = g_output_reason;
+    if (reason != nullptr) {
+        crash_write(msg_program);
+        crash_write(": Error writing the output\n");
+        crash_write(msg_program);
+        crash_write(": ");
+        crash_write(reason);
+        crash_write("\n");
+    }
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    errno = saved;
+    raise(sig);
+}
+
+bool msg_install_crash_report() {
+    int taken[2];
+    int count = 0;
+    for (int sig : {SIGSEGV, SIGBUS}) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
+            taken[count++] = sig;
+    }
+    if (count == 0) return false;
+    // The handler's own stack: a crash by stack overflow has no room left on
+    // the ordinary one. One that is already set is kept. Without one the
+    // handler still runs on other crashes.
+    int flags = 0;
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) {
+        flags = SA_ONSTACK;
+    } else {
+        std::size_t size = std::max<std::size_t>(static_cast<std::size_t>(SIGSTKSZ), 65536);
+        stack_t ss;
+        std::memset(&ss, 0, sizeof ss);
+        ss.ss_sp = std::malloc(size);
+        ss.ss_size = size;
+        if (ss.ss_sp != nullptr && sigaltstack(&ss, nullptr) == 0)
+            flags = SA_ONSTACK;
+        else
+            std::free(ss.ss_sp);
+    }
+    bool installed = false;
+    for (int k = 0; k < count; ++k) {
+        struct sigaction act;
+        std::memset(&act, 0, sizeof act);
+        act.sa_handler = crash_handler;
+        act.sa_flags = flags;
+        sigemptyset(&act.sa_mask);
+        if (sigaction(taken[k], &act, nullptr) == 0 && taken[k] == SIGSEGV) installed = true;
+    }
+    return installed;
 }
 
 void msg_warning(const char *message) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the command-line test cases of one file against quennar.
+r"""Runs the command-line test cases of one file against quennar.
 
 A case file holds an optional shared input, then one or more runs:
 
@@ -14,7 +14,16 @@ A case file holds an optional shared input, then one or more runs:
     # argv0: some/path/                (the program name the run sees)
     # output: /dev/full                (where the run's standard output goes;
                                         "closed-pipe": a pipe nobody reads;
+                                        "combined": one file with standard
+                                        error, as "> log 2>&1" makes it,
+                                        compared with the stdout section;
                                         default: captured and compared)
+    # escapes: yes                     (in this run's input, stdout and stderr
+                                        sections, \xHH stands for the byte
+                                        HH: bytes that are not UTF-8; a
+                                        backslash that ends a line joins it
+                                        to the next: an input without its
+                                        final newline)
     # ignore-signals: SIGCHLD          (signals the run starts with ignored)
     # options: default; -NO; -cw -NO   (the run is made once per option set,
                                         each put before the args; "default"
@@ -106,6 +115,22 @@ def per_option_set(runs):
             yield one
 
 
+ESCAPE = re.compile(rb"\\x([0-9A-Fa-f]{2})|\\\n")
+
+
+def unescape(text):
+    """The text with every \\xHH replaced by the byte HH and every backslash
+    at the end of a line removed with its newline, decoded as the output of
+    a run is."""
+    raw = ESCAPE.sub(lambda m: bytes([int(m.group(1), 16)]) if m.group(1) else b"", text.encode("utf-8"))
+    return raw.decode("utf-8", "surrogateescape")
+
+
+def shown(text):
+    """The text with bytes that are not UTF-8 spelled out, for a report."""
+    return text.encode("utf-8", "backslashreplace").decode("utf-8")
+
+
 def expand(text, usage):
     options = usage.split("\n", 1)[1]
     return text.replace("@USAGE@\n", usage).replace("@USAGE_OPTIONS@\n", options)
@@ -113,17 +138,22 @@ def expand(text, usage):
 
 def run(quennar, shared, case, usage):
     headers, sections = case["headers"], case["sections"]
+    escaped = unescape if headers.get("escapes") == "yes" else (lambda text: text)
     with tempfile.TemporaryDirectory(prefix="quennar-cli-") as work:
         input_path = os.path.join(work, "input.qn")
-        with open(input_path, "w", encoding="utf-8") as f:
-            f.write(sections.get("input", shared.get("input", "")))
+        with open(input_path, "w", encoding="utf-8", errors="surrogateescape") as f:
+            f.write(escaped(sections.get("input", shared.get("input", ""))))
         args = [input_path if a == "INPUT" else a for a in shlex.split(headers.get("args", ""))]
         args = [a.replace("WORKDIR", work) for a in args]
         stdin = open(input_path, "rb") if headers.get("stdin") == "yes" else subprocess.DEVNULL
+        log_path = os.path.join(work, "combined.log")
+        stderr = subprocess.PIPE
         if headers.get("output") == "closed-pipe":
             read_end, write_end = os.pipe()
             os.close(read_end)
             stdout = os.fdopen(write_end, "wb")
+        elif headers.get("output") == "combined":
+            stdout = stderr = open(log_path, "wb")
         else:
             stdout = open(headers["output"], "wb") if "output" in headers else subprocess.PIPE
         ignored = [getattr(signal, name) for name in headers.get("ignore-signals", "").split()]
@@ -139,14 +169,17 @@ def run(quennar, shared, case, usage):
             # A process group of its own, ended as a whole on a timeout and
             # after the run, so that nothing quennar started stays.
             r = qn_runner.run([argv0] + args, 120, executable=quennar, cwd=work, stdin=stdin,
-                              stdout=stdout, preexec_fn=set_signals if ignored else None)
+                              stdout=stdout, stderr=stderr, preexec_fn=set_signals if ignored else None)
         finally:
             if stdin is not subprocess.DEVNULL:
                 stdin.close()
             if stdout is not subprocess.PIPE:
                 stdout.close()
-        out = mask(r.stdout.decode("utf-8", "replace"))
-        err = r.stderr.decode("utf-8", "replace").replace(work, "WORKDIR")
+        if headers.get("output") == "combined":
+            with open(log_path, "rb") as f:
+                r = subprocess.CompletedProcess(r.args, r.returncode, f.read(), b"")
+        out = mask(r.stdout.decode("utf-8", "surrogateescape"))
+        err = r.stderr.decode("utf-8", "surrogateescape").replace(work, "WORKDIR")
         failures = []
         want = headers.get("exit", "0")
         # A run ended by a signal has the signal's negated number.
@@ -157,9 +190,9 @@ def run(quennar, shared, case, usage):
             failures.append(f"exit status {r.returncode}, expected {want}")
         for name, got in (("stdout", out), ("stderr", err)):
             if name in sections:
-                expected = expand(sections[name], usage)
+                expected = escaped(expand(sections[name], usage))
                 if expected != got:
-                    failures.append(f"{name} differs.\n--- expected\n{expected}--- got\n{got}")
+                    failures.append(f"{name} differs.\n--- expected\n{shown(expected)}--- got\n{shown(got)}")
         if "assignment" in sections:
             # The assignment ends at an empty line, so the empty lines that
             # end its section in the case file are not part of it.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio_ext.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -33,6 +35,9 @@
 // NOMEMORY), so that a test in a child process can tell how the library
 // answered before the run ended. Allocations outside those calls never
 // fail.
+//
+// Every wrapped call also notes how much of msg_out was still in its buffer
+// when the call began: output that a crash inside lp_solve would lose.
 namespace lp_fault {
 enum Call { NONE, MAKE_LP, COPY_LP, ADD_CONSTRAINTEX, ADD_COLUMNEX, SOLVE };
 Call target = NONE;
@@ -42,6 +47,8 @@ bool failed = false;      // an allocation failed in the current call
 bool any_failed = false;  // an allocation failed in any call
 int calls = 0;            // calls of the target
 std::FILE *const standard_output = stdout;
+std::size_t most_pending = 0;  // the most bytes of msg_out buffered at the start of a wrapped call
+int wrapped_calls = 0;         // wrapped calls of any kind
 
 bool allocation_fails() {
     if (!inside || budget < 0) return false;
@@ -54,6 +61,8 @@ bool allocation_fails() {
 }
 
 void begin(Call call) {
+    most_pending = std::max(most_pending, __fpending(msg_out));
+    wrapped_calls++;
     if (call != target) return;
     inside = true;
     failed = false;
@@ -485,6 +494,47 @@ TEST_F(LpTest, BranchingTracesBothSidesOfADisequality) {
     EXPECT_NE(out.find("LP: Branching on disequality c"), std::string::npos) << out;
     EXPECT_NE(out.find("checking < branch.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LP: Both branches of disequality c"), std::string::npos) << out;
+}
+
+// lp_solve may crash under a memory limit, and a crash loses what stdio
+// still buffers: whatever was printed before a call into the library,
+// traces between its calls included, is written out when the call begins.
+TEST_F(LpTest, OutputPrintedBeforeACallIntoLpSolveIsWrittenOutFirst) {
+    start({1, 2});
+    lpw_set_verbosity(lp, 1);
+    for (int v : {1, 2}) {
+        push({{v, "1"}}, "0", MS_GE);
+        push({{v, "1"}}, "-1", MS_LE);
+    }
+    push({{1, "1"}, {2, "-1"}}, "0", MS_NE);
+    // Make, copy, grow (rows, a column), solve, shrink and free models.
+    struct Step {
+        const char *what;
+        std::function<void()> step;
+    } steps[] = {
+        {"a check that branches", [&] { EXPECT_EQ(lpw_is_satisfiable(lp), 1); }},
+        {"a check that adds a column", [&] {
+             push({{1, "1"}, {2, "1"}, {3, "1"}}, "-1", MS_NE);
+             EXPECT_EQ(lpw_is_satisfiable(lp), 1);
+         }},
+        {"a check of a rebuilt model", [&] {
+             lpw_pop(lp);
+             EXPECT_EQ(lpw_is_satisfiable(lp), 1);
+         }},
+    };
+    for (const Step &s : steps) {
+        std::fputs("printed before\n", msg_out);
+        lp_fault::most_pending = 0;
+        lp_fault::wrapped_calls = 0;
+        s.step();
+        EXPECT_GT(lp_fault::wrapped_calls, 0) << s.what;
+        EXPECT_EQ(lp_fault::most_pending, 0u) << s.what;
+    }
+    std::fputs("printed before\n", msg_out);
+    lp_fault::most_pending = 0;
+    lpw_destroy(lp);
+    lp = nullptr;
+    EXPECT_EQ(__fpending(msg_out), 0u) << "the model was freed with output still buffered";
 }
 
 // ---------------------------------------------------------------------------

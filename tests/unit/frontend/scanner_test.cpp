@@ -160,7 +160,20 @@ TEST(Scanner, UnknownCharactersEndTheRunWithStatus255) {
         {"a $", "\nError: unknown character at line 1 near $.\n"},
         {"a ; b", "\nError: unknown character at line 1 near ;.\n"},
         {"x ~y", "\nError: unknown character at line 1 near ~.\n"},
-        {"\xC3\xA9", "\nError: unknown character at line 1 near \xC3.\n"},
+        // A UTF-8 character is shown whole; a byte of no valid sequence alone.
+        {"\xC3\xA9", "\nError: unknown character at line 1 near \xC3\xA9.\n"},
+        {"a \xC3\xA9x", "\nError: unknown character at line 1 near \xC3\xA9.\n"},
+        {"\xE2\x82\xAC", "\nError: unknown character at line 1 near \xE2\x82\xAC.\n"},
+        {"\xF0\x9F\x98\x80", "\nError: unknown character at line 1 near \xF0\x9F\x98\x80.\n"},
+        {"\xF4\x8F\xBF\xBF", "\nError: unknown character at line 1 near \xF4\x8F\xBF\xBF.\n"},
+        {"\xE9 x", "\nError: unknown character at line 1 near \xE9.\n"},
+        {"\xA9", "\nError: unknown character at line 1 near \xA9.\n"},
+        {"x\n\xE2\x82", "\nError: unknown character at line 2 near \xE2.\n"},
+        {"\xE2\x82x", "\nError: unknown character at line 1 near \xE2.\n"},
+        {"\xC0\xAF", "\nError: unknown character at line 1 near \xC0.\n"},          // overlong
+        {"\xED\xA0\x80", "\nError: unknown character at line 1 near \xED.\n"},      // a surrogate
+        {"\xF4\x90\x80\x80", "\nError: unknown character at line 1 near \xF4.\n"},  // above U+10FFFF
+        {"\f", "\nError: unknown character at line 1 near \f.\n"},
         {std::string("a\0b", 3), std::string("\nError: unknown character at line 1 near .\n")},
         // A NUL inside a quoted name would cut the name short.
         {std::string("\"a\0x\"", 5), "\nError: unknown character at line 1 near .\n"},

@@ -20,6 +20,7 @@
 
 struct ChildResult {
     int exit_code = -1;  // -1 when the child did not exit normally
+    int signal = 0;      // the signal that ended the child, 0 when it exited
     bool timed_out = false;
     std::string out;
     std::string err;
@@ -78,6 +79,7 @@ inline ChildResult run_in_child(const std::function<void()> &body, double limit 
     ChildResult r;
     int status = wait_for_group(pid, limit, &r.timed_out);
     if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
     r.out = slurp_file(out);
     r.err = slurp_file(err);
     std::fclose(out);
