@@ -313,18 +313,6 @@ void end_and_reap(ChildGuard &guard, pid_t pid, int *status) {
     reap(guard, pid, status);
 }
 
-// Writes all of `n` bytes to `fd`, or as much as it takes.
-void write_all(int fd, const void *data, std::size_t n) {
-    const char *p = static_cast<const char *>(data);
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
-
 void set_action(int sig, void (*handler)(int)) {
     struct sigaction act;
     std::memset(&act, 0, sizeof act);
@@ -484,7 +472,7 @@ void close_all_but(int keep_a, int keep_b) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     execve(path, argv, envp);
     int e = errno;
-    write_all(report, &e, sizeof e);
+    msg_write_all(report, &e, sizeof e);
     _exit(127);
 }
 
@@ -518,7 +506,7 @@ void close_all_but(int keep_a, int keep_b) {
     int e = 0;
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) {
         e = errno;
-        write_all(report, &e, sizeof e);
+        msg_write_all(report, &e, sizeof e);
         _exit(127);
     }
     // Only the standard descriptors, the report pipe (closed at the exec)
@@ -530,7 +518,7 @@ void close_all_but(int keep_a, int keep_b) {
     if (program == 0) exec_program(self, lifeline, report, path, argv, envp);
     if (program < 0) {
         e = errno;
-        write_all(report, &e, sizeof e);
+        msg_write_all(report, &e, sizeof e);
         _exit(127);
     }
     // The report pipe stays open until this process exits: its end tells

@@ -135,18 +135,19 @@ void msg_finish_output() {
 
 // ---- The crash report -------------------------------------------------------
 
-// Writes the text with write(2) alone, as much of it as the descriptor takes.
-static void crash_write(const char *text) {
-    std::size_t n = 0;
-    while (text[n] != '\0') ++n;
+void msg_write_all(int fd, const void *data, std::size_t n) {
+    const char *p = static_cast<const char *>(data);
     while (n > 0) {
-        ssize_t w = write(STDERR_FILENO, text, n);
+        ssize_t w = write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return;
-        text += w;
+        p += w;
         n -= static_cast<std::size_t>(w);
     }
 }
+
+// Writes the text on standard error with write(2) alone.
+static void crash_write(const char *text) { msg_write_all(STDERR_FILENO, text, std::strlen(text)); }
 
 // Only async-signal-safe calls: write, sigaction, raise. The signal is
 // blocked while the handler runs, so the raised one arrives on return, with

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 
 #include "exit_codes.h"
@@ -67,6 +68,11 @@ void msg_finish_output();
 // system's reason for msg_finish_output. Every flush of msg_out goes
 // through here, since a failed flush discards what it could not write.
 int msg_flush(FILE *stream);
+
+// Writes all of `n` bytes to the descriptor `fd`, or as much as it takes,
+// with write(2) alone (retried when interrupted), so that it may be called
+// in a signal handler or in a child between fork and exec.
+void msg_write_all(int fd, const void *data, std::size_t n);
 
 // Installs handlers of SIGSEGV and SIGBUS, on a signal stack of their own
 // so that they also run when the stack has overflowed. A crash (inside
