@@ -215,9 +215,7 @@ void drv_parse_options(int argc, char **argv, solver_options *options) {
         } else if (std::strncmp(a, "-output_level=", 14) == 0) {
             output_level = (unsigned)std::strtol(a + 14, nullptr, 10);
         } else if (a[0] == '-') {
-            msg_begin_fatal();
-            std::fprintf(stderr, "unknown command line argument `%s'\n", a);
-            usage_error(argv0, "");
+            usage_error(argv0, ("unknown command line argument `" + std::string(a) + "'\n").c_str());
         } else if (!file_given) {
             drv_input = std::fopen(a, "r");
             if (!drv_input) {
